@@ -1,0 +1,23 @@
+// The 400 x 300 frame buffer, its index and depth tables, the camera and the wall caster.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+
+constexpr int ViewWidth = 400, ViewHeight = 300;
+
+extern uint32_t* FrameBits;               // 400 x 300, row by row, 0x00RRGGBB
+extern QImage FrameImage;                 // the same memory, shown by Image1
+extern int32_t PixelIndex[ViewWidth * ViewHeight];
+extern uint16_t DepthBuffer[ViewWidth][ViewHeight + 1];  // [col][300] is the wall depth
+extern float FarthestWall;
+struct TViewRect {
+  int Left, Top, Right, Bottom;
+};
+extern TViewRect ViewRect;
+
+void InitFrameBuffer();
+void RenderFrame();
+void UpdateCamera();
+void CastWalls();
+float SqrtApprox(float x);

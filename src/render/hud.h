@@ -1,0 +1,16 @@
+// The screen tint, the heads-up overlay and the scoreboard.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <string>
+
+// The 320 x 120 overlay that Image3 shows over the lower half of the view; white is clear.
+extern QImage HudImage;
+extern QColor HudFontColor;
+extern const char* const TeamTags[4];
+extern uint8_t TeamFrags[4];
+
+void PrepareHud();  // the overlay preparation, last step of InitFrameBuffer
+void DrawHud();
+void UpdateScoreboard();

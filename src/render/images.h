@@ -1,0 +1,45 @@
+// Every picture the client shows, loaded once at start-up from "sprites\".
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <string>
+
+struct TWallTexture {
+  uint16_t Width;
+  uint16_t Height;
+  uint32_t Pixels[128][128];  // [column][row], 0x00RRGGBB
+  uint32_t DarkPixels[128][128];
+};
+
+struct TSpriteImage {
+  uint32_t Pixels[64][64];  // [column][row]; Pixels[0][0] is the colour key
+  uint8_t Width;
+  uint8_t Height;
+  uint8_t Lift;
+};
+
+// Indexed by the map character itself ('A'..'Z', 'a'..'z', '0'..'9'), by team and frame,
+// and by effect kind and frame.
+extern TWallTexture WallTextures[256];
+extern TSpriteImage DecorImages[256];
+extern TSpriteImage ItemImages[256];
+extern TSpriteImage SkinImages[4][30];
+extern TSpriteImage EffectImages[3][4];
+
+// The heads-up pictures, drawn by the overlay's painter.
+extern QImage PanelBitmap;
+extern QImage FaceBitmaps[4];
+extern QImage GunBitmaps[6][2];  // weapon 1..5, picture 0 resting, 1 firing
+extern QImage WeaponIcons[6];    // weapon 1..5
+
+struct THudPos {
+  uint8_t X, Y;
+};
+extern uint16_t PanelY, FaceX, FaceY;
+extern uint16_t GunX[6], GunY[6];
+extern THudPos HudPos[5];
+
+void LoadImages();
+void LoadSpriteImage(const std::string& fileName, TSpriteImage& image);
+QImage LoadHudBitmap(const std::string& fileName);
