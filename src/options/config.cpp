@@ -1,1 +1,7 @@
 #include "options/config.h"
+
+#include "shell/state.h"
+
+void ReadConfigFile() {}
+
+void SaveOptions() {}
