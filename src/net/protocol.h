@@ -19,6 +19,9 @@ enum : uint8_t {
 };
 
 void ReceiveMessages();
+// Applies the one datagram that ReceivePacket has just put into Packet (cursor at 1): the
+// sender check, then whatever its code means in the current state.
+void ApplyDatagram();
 void SendMessages();
 void SendChat();  // sends the chat box text
 void SendDisconnect();

@@ -1,11 +1,15 @@
 // The client's single non-blocking UDP socket.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <string>
 
 extern uint16_t LocalPort;  // first port tried, then the bound one
 extern int Sock;            // -1 while closed
+// The sender of the last datagram received.
+extern sockaddr_in PeerAddr;
 
 // Opens and binds the socket, probing upward from LocalPort; logs the outcome.
 bool UdpInit();
