@@ -6,8 +6,8 @@
 
 constexpr int ViewWidth = 400, ViewHeight = 300;
 
-extern uint32_t* FrameBits;               // 400 x 300, row by row, 0x00RRGGBB
-extern QImage FrameImage;                 // the same memory, shown by Image1
+extern uint32_t* FrameBits;  // 400 x 300, row by row, 0x00RRGGBB
+extern QImage FrameImage;    // the same memory, shown by Image1
 extern int32_t PixelIndex[ViewWidth * ViewHeight];
 extern uint16_t DepthBuffer[ViewWidth][ViewHeight + 1];  // [col][300] is the wall depth
 extern float FarthestWall;
@@ -15,6 +15,13 @@ struct TViewRect {
   int Left, Top, Right, Bottom;
 };
 extern TViewRect ViewRect;
+
+// The ray of every column of the last CastWalls: the camera-plane offset of the column and
+// the direction that was cast (after a zero component was nudged off zero).
+struct TRay {
+  float CameraX, DirX, DirY;
+};
+extern TRay LastRays[ViewWidth];
 
 void InitFrameBuffer();
 void RenderFrame();

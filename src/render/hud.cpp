@@ -1,10 +1,110 @@
 #include "render/hud.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QString>
+
+#include "render/frame.h"
+#include "render/images.h"
+#include "shell/link.h"
+#include "shell/state.h"
+#include "world/weapons.h"
+
 QImage HudImage;
 QColor HudFontColor;
-const char* const TeamTags[4] = {"", "", "", ""};
+const char* const TeamTags[4] = {"SS", "MU", "SO", "OF"};
 uint8_t TeamFrags[4];
 
-void PrepareHud() {}
-void DrawHud() {}
-void UpdateScoreboard() {}
+namespace {
+
+// The overlay's canvas stays open on HudImage for the whole run, with its font and colour
+// set once, so a frame pays for no painter set-up. It is never deleted: it must not outlive
+// the application's font machinery at exit.
+QPainter* HudCanvas = nullptr;
+int HudAscent = 0;  // text is placed by its top-left corner, the painter wants the baseline
+
+void HudText(int x, int y, const QString& text) {
+  HudCanvas->drawText(QPoint(x, y + HudAscent), text);
+}
+
+}  // namespace
+
+void PrepareHud() {
+  HudFontColor = QColor(200, 220, 200);
+  if (HudCanvas) HudCanvas->end();
+  HudImage = QImage(320, 120, QImage::Format_RGB32);
+  HudImage.setDotsPerMeterX(3780);  // 96 dots per inch: 12 points are 16 pixels
+  HudImage.setDotsPerMeterY(3780);
+  HudImage.fill(Qt::white);
+  if (!HudCanvas) HudCanvas = new QPainter;
+  HudCanvas->begin(&HudImage);
+  QFont font(QStringLiteral("bookman old style"), 12, QFont::Bold);
+  HudCanvas->setFont(font);
+  HudCanvas->setPen(HudFontColor);
+  HudCanvas->setBrush(Qt::NoBrush);
+  HudCanvas->setBackgroundMode(Qt::TransparentMode);
+  HudAscent = HudCanvas->fontMetrics().ascent();
+}
+
+void DrawHud() {
+  // The tint is a bitwise mask, not a scaling. Like a filled rectangle without outline it
+  // spares the two last columns and rows of the view.
+  if (TintR == 255 && TintG == 255 && TintB == 255) {
+    FrameBits[0] = 0;
+  } else {
+    const uint32_t mask = uint32_t(TintR) << 16 | uint32_t(TintG) << 8 | TintB;
+    for (int y = ViewRect.Top; y < ViewRect.Bottom - 1; ++y) {
+      uint32_t* row = FrameBits + y * ViewWidth;
+      for (int x = ViewRect.Left; x < ViewRect.Right - 1; ++x) row[x] &= mask;
+    }
+  }
+
+  HudCanvas->fillRect(0, 0, 320, 160, Qt::white);
+  const TClient& v = Clients[ViewIndex];
+  const int w = v.Weapon;
+  if (v.State > 1) {
+    if (v.State > 2)
+      HudCanvas->drawImage(GunX[w], GunY[w] - PanelBitmap.height(),
+                           GunBitmaps[w][v.FireTicks > 0 ? 1 : 0]);
+    HudCanvas->drawImage(0, PanelY, PanelBitmap);
+    HudCanvas->drawImage(FaceX, FaceY, FaceBitmaps[v.Team]);
+    HudCanvas->drawImage(HudPos[4].X, HudPos[4].Y, WeaponIcons[w]);
+    HudText(HudPos[0].X, HudPos[0].Y, QString::number(v.Frags));
+    if (ViewIndex == SelfIndex) {
+      HudText(HudPos[1].X, HudPos[1].Y, QString::number(Health));
+      HudText(HudPos[2].X, HudPos[2].Y, QString::number(Armor));
+      HudText(HudPos[3].X, HudPos[3].Y, QString::number(Ammo[WeaponAmmoKind[w]]));
+    } else {
+      const QString none = QStringLiteral("----");
+      for (int k = 1; k <= 3; ++k) HudText(HudPos[k].X, HudPos[k].Y, none);
+    }
+  }
+
+  if (FpsFrames == 0) UpdateScoreboard();
+}
+
+void UpdateScoreboard() {
+  for (uint8_t& f : TeamFrags) f = 0;
+  std::string score = "score\r", ping = "ping\r", name = "name\r";
+  for (int i = 1; i <= MaxClients; ++i) {
+    const TClient& c = Clients[i];
+    if (c.State == 0) continue;
+    if (c.State == 1) {
+      score += "spec\r";
+    } else {
+      score += std::to_string(c.Frags) + '\r';
+      TeamFrags[c.Team] = static_cast<uint8_t>(TeamFrags[c.Team] + c.Frags);
+    }
+    ping += std::to_string(c.Ping * 33) + '\r';
+    std::string n = c.Name;
+    if (TeamGame) n = std::string(TeamTags[c.Team]) + "_" + n;
+    n = i == ViewIndex ? " " + n + " " : "[" + n + "]";
+    name += n + '\r';
+  }
+  std::string teams = "teams scores:\r";
+  for (int t = 0; t < 4; ++t)
+    teams += std::string(TeamTags[t]) + " : " + std::to_string(TeamFrags[t]) + '\r';
+  WindowLink()->SetScoreboard(score, ping, name, teams);
+  WindowLink()->LayoutOverlay();
+}

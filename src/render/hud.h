@@ -6,6 +6,7 @@
 #include <string>
 
 // The 320 x 120 overlay that Image3 shows over the lower half of the view; white is clear.
+// A painter stays open on it for the whole run: read it (or take a .copy()), never write it.
 extern QImage HudImage;
 extern QColor HudFontColor;
 extern const char* const TeamTags[4];

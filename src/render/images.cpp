@@ -1,5 +1,13 @@
 #include "render/images.h"
 
+#include <QString>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "shell/log.h"
+
 TWallTexture WallTextures[256];
 TSpriteImage DecorImages[256];
 TSpriteImage ItemImages[256];
@@ -13,6 +21,131 @@ uint16_t PanelY, FaceX, FaceY;
 uint16_t GunX[6], GunY[6];
 THudPos HudPos[5];
 
-void LoadImages() {}
-void LoadSpriteImage(const std::string&, TSpriteImage&) {}
-QImage LoadHudBitmap(const std::string&) { return QImage(1, 1, QImage::Format_RGB32); }
+namespace {
+
+// Every sprite file is read into this one image and then copied to its table entry, so a
+// missing file inherits whatever the previous file left here.
+TSpriteImage ScratchSprite;
+
+QImage ReadBitmapFile(const std::string& fileName) {
+  QImage image;
+  if (!image.load(QString::fromStdString(HostPath(fileName)), "BMP"))
+    throw EInOutError(fileName + ": Bitmap image is not valid");
+  return image;
+}
+
+inline uint32_t PixelAt(const QImage& image, int x, int y) {
+  return static_cast<uint32_t>(image.pixel(x, y)) & 0x00FFFFFFu;
+}
+
+void LoadWallTexture(const std::string& fileName, TWallTexture& texture) {
+  texture.Width = 1;
+  texture.Height = 1;
+  if (!FileExists(fileName)) return;
+  const QImage image = ReadBitmapFile(fileName);
+  texture.Width = static_cast<uint16_t>(std::min(image.width(), 128));
+  texture.Height = static_cast<uint16_t>(std::min(image.height(), 128));
+  for (int x = 0; x < texture.Width; ++x)
+    for (int y = 0; y < texture.Height; ++y) {
+      const uint32_t p = PixelAt(image, x, y);
+      texture.Pixels[x][y] = p;
+      texture.DarkPixels[x][y] = (p >> 1) & 0x7F7F7Fu;
+    }
+}
+
+void LoadSpriteSet(const std::string& fileName, TSpriteImage& entry) {
+  LoadSpriteImage(fileName, ScratchSprite);
+  entry = ScratchSprite;
+}
+
+// Gun pictures leave out every pixel of the colour of their own top-left pixel; an alpha of
+// 0 there lets the overlay's painter skip them.
+void MakeGunTransparent(QImage& gun) {
+  if (gun.isNull()) return;
+  gun = gun.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = gun.pixel(0, 0) | 0xFF000000u;
+  for (int y = 0; y < gun.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(gun.scanLine(y));
+    for (int x = 0; x < gun.width(); ++x)
+      if ((line[x] | 0xFF000000u) == key) line[x] &= 0x00FFFFFFu;
+  }
+}
+
+// A 32-bit file may carry an alpha channel; the panel, faces and icons cover what lies below.
+QImage Opaque(const QImage& bitmap) {
+  return bitmap.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+void LoadSpriteImage(const std::string& fileName, TSpriteImage& image) {
+  if (FileExists(fileName)) {
+    const QImage file = ReadBitmapFile(fileName);
+    const int w = std::min(file.width(), 64), h = std::min(file.height(), 64);
+    for (int x = 0; x < w; ++x)
+      for (int y = 0; y < h; ++y) image.Pixels[x][y] = PixelAt(file, x, y);
+    image.Width = static_cast<uint8_t>(w);
+    image.Height = static_cast<uint8_t>(h);
+  }
+  image.Lift = 0;
+  if (image.Width == 0) image.Width = 1;
+  if (image.Height == 0) image.Height = 1;
+  // A magenta key marks a picture that hangs from the ceiling: its top edge sits just
+  // under the 240-unit ceiling.
+  if (image.Pixels[0][0] == 0x00FF00FFu)
+    image.Lift = static_cast<uint8_t>(static_cast<int>(240.0L - 3.75L * image.Height));
+}
+
+QImage LoadHudBitmap(const std::string& fileName) {
+  QImage bitmap(1, 1, QImage::Format_RGB32);
+  bitmap.fill(Qt::white);  // white is clear on the overlay, so a missing picture shows nothing
+  if (FileExists(fileName))
+    bitmap = ReadBitmapFile(fileName);
+  else
+    WriteLogLine(fileName + " not found!");
+  return bitmap;
+}
+
+void LoadImages() {
+  for (int c = 'A'; c <= 'Z'; ++c)
+    LoadWallTexture(std::string("sprites\\w") + char(c) + ".bmp", WallTextures[c]);
+
+  std::memset(&ScratchSprite, 0, sizeof ScratchSprite);
+  for (int c = 'a'; c <= 'z'; ++c)
+    LoadSpriteSet(std::string("sprites\\d") + char(c) + ".bmp", DecorImages[c]);
+  for (int t = 0; t < 4; ++t)
+    for (int f = 0; f < 30; ++f)
+      LoadSpriteSet("sprites\\skin_" + std::to_string(t) + "_" + std::to_string(f) + ".bmp",
+                    SkinImages[t][f]);
+  for (int t = 0; t < 4; ++t)
+    FaceBitmaps[t] = Opaque(LoadHudBitmap("sprites\\hud_skin_" + std::to_string(t) + ".bmp"));
+  for (int k = 0; k < 3; ++k)
+    for (int f = 0; f < 4; ++f)
+      LoadSpriteSet("sprites\\e" + std::to_string(k) + "_" + std::to_string(f) + ".bmp",
+                    EffectImages[k][f]);
+  for (int c = '0'; c <= '9'; ++c)
+    LoadSpriteSet(std::string("sprites\\it") + char(c) + ".bmp", ItemImages[c]);
+
+  PanelBitmap = Opaque(LoadHudBitmap("sprites\\hudpanel.bmp"));
+  PanelY = static_cast<uint16_t>(120 - PanelBitmap.height());
+  FaceX = 278;
+  FaceY = static_cast<uint16_t>(PanelY + 14);
+
+  for (int w = 1; w <= 5; ++w)
+    for (int p = 0; p < 2; ++p) {
+      QImage& gun = GunBitmaps[w][p];
+      gun = LoadHudBitmap("sprites\\hud_g" + std::to_string(w) + "_" + std::to_string(p) + ".bmp");
+      MakeGunTransparent(gun);
+      GunX[w] = static_cast<uint16_t>(160 - gun.width() / 2);
+      GunY[w] = static_cast<uint16_t>(120 - gun.height());
+    }
+  for (int w = 1; w <= 5; ++w)
+    WeaponIcons[w] = Opaque(LoadHudBitmap("sprites\\hud_w" + std::to_string(w) + ".bmp"));
+
+  const uint8_t textY = static_cast<uint8_t>(PanelY + 13);
+  HudPos[0] = {10, textY};
+  HudPos[1] = {59, textY};
+  HudPos[2] = {116, textY};
+  HudPos[3] = {168, textY};
+  HudPos[4] = {218, static_cast<uint8_t>(PanelY + 6)};
+}
