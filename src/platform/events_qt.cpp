@@ -1,1 +1,246 @@
+#include "platform/events_qt.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/errors.h"
 #include "platform/keys.h"
+
+namespace {
+
+QPointer<QWidget> mainWindow;
+bool cursorHidden = false;
+
+class TKeyFilter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        auto* e = static_cast<QKeyEvent*>(event);
+        // Auto-repeat comes as release/press pairs; the key never went up.
+        if (e->isAutoRepeat()) break;
+        const int vk = VirtualKeyOfQtKey(e->key(), e->modifiers());
+        if (vk) KeyEvent(vk, event->type() == QEvent::KeyPress);
+        break;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const int vk = VirtualKeyOfMouseButton(e->button());
+        if (vk) KeyEvent(vk, event->type() != QEvent::MouseButtonRelease);
+        break;
+      }
+      case QEvent::WindowActivate:
+        if (watched == mainWindow) SetMainWindowActive(true);
+        break;
+      case QEvent::WindowDeactivate:
+        if (watched == mainWindow) SetMainWindowActive(false);
+        break;
+      default:
+        break;
+    }
+    // Only watching: the widgets still get every event.
+    return false;
+  }
+};
+
+TKeyFilter* filter = nullptr;
+
+void MoveCursor(int x, int y) {
+  QCursor::setPos(x, y);
+}
+
+TPoint ReadCursor() {
+  const QPoint p = QCursor::pos();
+  return TPoint{p.x(), p.y()};
+}
+
+void CursorVisibility(bool visible) {
+  if (visible == !cursorHidden) return;
+  cursorHidden = !visible;
+  if (cursorHidden)
+    QApplication::setOverrideCursor(Qt::BlankCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+void MessageBoxError(const std::string& reason) {
+  QMessageBox::critical(mainWindow, QApplication::applicationDisplayName(),
+                        QString::fromLocal8Bit(reason.c_str()));
+}
+
+}  // namespace
+
+int VirtualKeyOfQtKey(int key, Qt::KeyboardModifiers modifiers) {
+  if (modifiers & Qt::KeypadModifier) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return 96 + (key - Qt::Key_0);
+    switch (key) {
+      case Qt::Key_Asterisk:
+        return 106;
+      case Qt::Key_Plus:
+        return 107;
+      case Qt::Key_Minus:
+        return 109;
+      case Qt::Key_Period:
+      case Qt::Key_Comma:
+        return 110;
+      case Qt::Key_Slash:
+        return 111;
+      default:
+        break;  // arrows, Home, Enter... of the pad read as the main keys
+    }
+  }
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 112 + (key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Space:
+      return 32;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 13;
+    case Qt::Key_Escape:
+      return 27;
+    case Qt::Key_Backspace:
+      return 8;
+    case Qt::Key_Shift:
+      return 16;
+    case Qt::Key_Control:
+      return 17;
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+      return 18;
+    case Qt::Key_Left:
+      return 37;
+    case Qt::Key_Up:
+      return 38;
+    case Qt::Key_Right:
+      return 39;
+    case Qt::Key_Down:
+      return 40;
+    case Qt::Key_Insert:
+      return 45;
+    case Qt::Key_Delete:
+      return 46;
+    case Qt::Key_Home:
+      return 36;
+    case Qt::Key_End:
+      return 35;
+    case Qt::Key_PageUp:
+      return 33;
+    case Qt::Key_PageDown:
+      return 34;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon:
+      return 186;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+      return 187;
+    case Qt::Key_Comma:
+    case Qt::Key_Less:
+      return 188;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+      return 189;
+    case Qt::Key_Period:
+    case Qt::Key_Greater:
+      return 190;
+    case Qt::Key_Slash:
+    case Qt::Key_Question:
+      return 191;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde:
+      return 192;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft:
+      return 219;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar:
+      return 220;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight:
+      return 221;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl:
+      return 222;
+    // With Shift held the digit row reports its symbols (US layout); the key is the digit.
+    case Qt::Key_Exclam:
+      return '1';
+    case Qt::Key_At:
+      return '2';
+    case Qt::Key_NumberSign:
+      return '3';
+    case Qt::Key_Dollar:
+      return '4';
+    case Qt::Key_Percent:
+      return '5';
+    case Qt::Key_AsciiCircum:
+      return '6';
+    case Qt::Key_Ampersand:
+      return '7';
+    case Qt::Key_Asterisk:
+      return '8';
+    case Qt::Key_ParenLeft:
+      return '9';
+    case Qt::Key_ParenRight:
+      return '0';
+    default:
+      return 0;
+  }
+}
+
+int VirtualKeyOfMouseButton(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton:
+      return 1;
+    case Qt::RightButton:
+      return 2;
+    case Qt::MiddleButton:
+      return 4;
+    case Qt::XButton1:
+      return 5;
+    case Qt::XButton2:
+      return 6;
+    default:
+      return 0;
+  }
+}
+
+void InstallPlatformEvents(QWidget* window) {
+  mainWindow = window;
+  if (!filter) {
+    filter = new TKeyFilter;
+    qApp->installEventFilter(filter);
+  }
+  TCursorBackend backend;
+  backend.Move = MoveCursor;
+  backend.Read = ReadCursor;
+  backend.Visibility = CursorVisibility;
+  SetCursorBackend(backend);
+  // A counter already below 0 (a window made again in the same run) keeps the cursor hidden.
+  CursorVisibility(CursorDisplayCount() >= 0);
+  SetErrorBox(MessageBoxError);
+}
+
+void RemovePlatformEvents() {
+  if (filter) {
+    qApp->removeEventFilter(filter);
+    delete filter;
+    filter = nullptr;
+  }
+  CursorVisibility(true);
+  SetCursorBackend(TCursorBackend{});
+  SetErrorBox(nullptr);
+  mainWindow = nullptr;
+}

@@ -1,0 +1,18 @@
+// The Qt side of the keyboard and cursor layer: an application-wide event filter that turns
+// key and mouse-button events into Windows virtual keys, the main window's activation, the
+// cursor backend and the error box.
+#pragma once
+
+#include <Qt>
+
+class QWidget;
+
+// Installs the event filter on the application, the cursor backend and the message-box
+// error box, all bound to mainWindow. RemovePlatformEvents undoes all three.
+void InstallPlatformEvents(QWidget* mainWindow);
+void RemovePlatformEvents();
+
+// The virtual key of a Qt key (0 for keys the game has no code for). Keypad keys carry
+// Qt::KeypadModifier.
+int VirtualKeyOfQtKey(int key, Qt::KeyboardModifiers modifiers);
+int VirtualKeyOfMouseButton(Qt::MouseButton button);

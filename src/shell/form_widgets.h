@@ -1,0 +1,105 @@
+// The main window TForm1: its controls (each with its objectName set to its name) and the
+// window side of TWindowLink. The handlers and sequences are free routines (shell/form.h).
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QWidget>
+
+#include "shell/form.h"
+#include "shell/link.h"
+
+// The page control: a tab widget whose page rectangle can be asked for before it is shown.
+class TPageControl : public QTabWidget {
+ public:
+  using QTabWidget::QTabWidget;
+  QRect PageRect() const;
+};
+
+// Image1: the frame buffer, stretched to the control with nearest-neighbour sampling.
+class TFrameView : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+// Image3: the HUD picture, stretched, its white pixels transparent.
+class THudView : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+class TForm1 : public QWidget, public TWindowLink {
+ public:
+  TForm1();
+  ~TForm1() override;
+
+  TPageControl* PageControl1;
+  QWidget* TabSheet1;
+  QTextBrowser* WebBrowser1;
+  QWidget* TabSheet2;
+  QWidget* TabSheet4;
+  TFrameView* Image1;
+  QLabel* Label6;
+  QLabel* Label7;
+  QLabel* Label8;
+  QLabel* Label9;
+  QLabel* Label10;
+  QLabel* Label11;
+  QLabel* Label2;
+  THudView* Image3;
+  QLabel* Label14;
+  QLineEdit* ChatBox;
+  QWidget* TabSheet5;
+  QListWidget* ListBox1;
+  QFrame* Panel1;
+  QPushButton* SpeedButton1;
+  QLabel* Label1;
+  QLineEdit* Edit1;
+  QLabel* Label15;
+  QTimer* Timer1;
+
+  bool StartFailed = false;   // UdpInit failed: the window closes
+  bool SoundStarted = false;  // SoundInit has run, so SoundShutdown is due
+
+  // TWindowLink.
+  void ListAppend(const std::string& item) override;
+  int ListCount() override;
+  std::string ListItem(int index) override;
+  bool ListIsSelected(int index) override;
+  void ListSelect(int index) override;
+  void SetLogOverlay(const std::string& text) override;
+  void SetMapLine(const std::string& text) override;
+  void SetScoreboard(const std::string& score, const std::string& ping, const std::string& name,
+                     const std::string& teams) override;
+  void FormResize() override { ::FormResize(); }
+  void LayoutOverlay() override { ::LayoutOverlay(); }
+  void UpdateOverlayVisibility() override { ::UpdateOverlayVisibility(); }
+  int ActivePage() override;
+  void SetPageControlEnabled(bool enabled) override;
+  void SetPauseLabelVisible(bool visible) override;
+  bool ChatBoxFocused() override;
+  std::string ChatText() override;
+  void SetChatText(const std::string& text) override;
+  void FrameChanged() override;
+  void SetHudVisible(bool visible) override;
+  void SaveClientArea(const std::string& path) override;
+
+  // Places the pages inside PageControl1 for its current size (also before it is shown).
+  void SyncPages();
+};
+
+// A label's caption: single-byte text, carriage returns as line breaks; the label then
+// takes the size of its text.
+void SetLabelText(QLabel* label, const std::string& text);
