@@ -8,7 +8,9 @@ constexpr int MapSize = 64;
 
 // Cell (x, y) is MapGrid[x * 64 + y]: the 64 cells of one x lie together.
 extern uint8_t MapGrid[MapSize * MapSize];
-inline uint8_t& Cell(int x, int y) { return MapGrid[x * MapSize + y]; }
+inline uint8_t& Cell(int x, int y) {
+  return MapGrid[x * MapSize + y];
+}
 
 // A 256-member set of characters, one bit per code (bit c mod 8 of byte c div 8).
 struct TTileSet {
