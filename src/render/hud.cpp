@@ -24,6 +24,13 @@ namespace {
 QPainter* HudCanvas = nullptr;
 int HudAscent = 0;  // text is placed by its top-left corner, the painter wants the baseline
 
+// Closes the canvas at exit before HudImage (defined earlier, so destroyed later) goes.
+struct TCanvasCloser {
+  ~TCanvasCloser() {
+    if (HudCanvas && HudCanvas->isActive()) HudCanvas->end();
+  }
+} CanvasCloser;
+
 void HudText(int x, int y, const QString& text) {
   HudCanvas->drawText(QPoint(x, y + HudAscent), text);
 }

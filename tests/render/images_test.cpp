@@ -1,0 +1,168 @@
+#include <QImage>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/errors.h"
+#include "render/images.h"
+#include "render_fixture.h"
+#include "shell/link.h"
+
+namespace {
+
+class ImagesTest : public RenderTest {};
+
+bool Logged(const std::string& line) {
+  const auto& items = HeadlessWindow().Items;
+  return std::find(items.begin(), items.end(), line) != items.end();
+}
+
+TEST_F(ImagesTest, MagentaKeyLiftsTheSpriteUnderTheCeiling) {
+  struct Case {
+    int height;
+    uint32_t key;
+    uint8_t lift;
+  } cases[] = {
+      {64, 0xFF00FF, 0},  {32, 0xFF00FF, 120}, {10, 0xFF00FF, 202},
+      {1, 0xFF00FF, 236}, {32, 0xFE00FF, 0},   {80, 0xFF00FF, 0},  // 80 rows are cut to 64
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.height << " rows, key " << std::hex << c.key);
+    WriteBmp("sprites\\t.bmp", SolidImage(5, c.height, c.key));
+    TSpriteImage image{};
+    LoadSpriteImage("sprites\\t.bmp", image);
+    EXPECT_EQ(image.Pixels[0][0], c.key);
+    EXPECT_EQ(image.Width, 5);
+    EXPECT_EQ(image.Height, std::min(c.height, 64));
+    EXPECT_EQ(image.Lift, c.lift);
+  }
+}
+
+TEST_F(ImagesTest, MissingSpriteFileKeepsPixelsAndSizeButRecomputesLift) {
+  TSpriteImage image{};
+  image.Pixels[0][0] = 0xFF00FF;
+  image.Pixels[1][2] = 0x123456;
+  image.Width = 7;
+  image.Height = 32;
+  image.Lift = 9;
+  LoadSpriteImage("sprites\\none.bmp", image);
+  EXPECT_EQ(image.Width, 7);
+  EXPECT_EQ(image.Pixels[1][2], 0x123456u);
+  EXPECT_EQ(image.Lift, 120);
+
+  TSpriteImage empty{};
+  LoadSpriteImage("sprites\\none.bmp", empty);
+  EXPECT_EQ(empty.Width, 1);
+  EXPECT_EQ(empty.Height, 1);
+  EXPECT_EQ(empty.Lift, 0);
+}
+
+TEST_F(ImagesTest, WallTexturesAreCutTo128ColumnsAndDarkened) {
+  QImage wide = SolidImage(200, 50, 0x204060);
+  wide.setPixel(0, 0, 0xFFFF0000);     // red
+  wide.setPixel(127, 49, 0xFF0A0B0C);  // last column that is read
+  wide.setPixel(5, 7, 0xFF818181);     // odd channels lose their low bit when darkened
+  WriteBmp("sprites\\wB.bmp", wide);
+  LoadImages();
+
+  const TWallTexture& t = WallTextures['B'];
+  EXPECT_EQ(t.Width, 128);
+  EXPECT_EQ(t.Height, 50);
+  EXPECT_EQ(t.Pixels[0][0], 0x00FF0000u);
+  EXPECT_EQ(t.DarkPixels[0][0], 0x007F0000u);
+  EXPECT_EQ(t.Pixels[127][49], 0x000A0B0Cu);
+  EXPECT_EQ(t.Pixels[5][7], 0x00818181u);
+  EXPECT_EQ(t.DarkPixels[5][7], 0x00404040u);
+  EXPECT_EQ(t.Pixels[64][20], 0x00204060u);
+  EXPECT_EQ(t.DarkPixels[64][20], 0x00102030u);
+  EXPECT_EQ(t.Pixels[0][50], 0u);  // rows past the file stay empty
+
+  // A missing texture is a black 1 x 1 and says nothing.
+  EXPECT_EQ(WallTextures['A'].Width, 1);
+  EXPECT_EQ(WallTextures['A'].Height, 1);
+  EXPECT_EQ(WallTextures['A'].Pixels[0][0], 0u);
+  EXPECT_FALSE(Logged("sprites\\wA.bmp not found!"));
+}
+
+TEST_F(ImagesTest, MissingSpriteFilesInheritThePreviousFileOfTheOrder) {
+  // Only 'b' and 'd' exist: 'a' comes before any file and is invisible, 'c' looks like
+  // 'b', and everything after 'd' (skins, effects, items) looks like 'd'.
+  QImage b = SolidImage(8, 16, 0xFF00FF);
+  b.setPixel(3, 3, 0xFF00FF00);
+  WriteBmp("sprites\\db.bmp", b);
+  WriteBmp("sprites\\dd.bmp", SolidImage(4, 4, 0x0000FF));
+  LoadImages();
+
+  const TSpriteImage& a = DecorImages['a'];
+  EXPECT_EQ(a.Width, 1);
+  EXPECT_EQ(a.Height, 1);
+  EXPECT_EQ(a.Pixels[0][0], 0u);
+
+  EXPECT_EQ(DecorImages['b'].Lift, 180);  // 16 magenta-keyed rows hang
+  EXPECT_EQ(std::memcmp(&DecorImages['c'], &DecorImages['b'], sizeof(TSpriteImage)), 0);
+  // 'd' was read over the scratch image that still held 'b': only its 4 x 4 changed.
+  const TSpriteImage& d = DecorImages['d'];
+  EXPECT_EQ(d.Width, 4);
+  EXPECT_EQ(d.Lift, 0);
+  EXPECT_EQ(d.Pixels[3][3], 0x0000FFu);
+  EXPECT_EQ(d.Pixels[7][15], 0xFF00FFu);
+  EXPECT_EQ(std::memcmp(&SkinImages[3][29], &d, sizeof(TSpriteImage)), 0);
+  EXPECT_EQ(std::memcmp(&EffectImages[2][3], &d, sizeof(TSpriteImage)), 0);
+  EXPECT_EQ(std::memcmp(&ItemImages['9'], &d, sizeof(TSpriteImage)), 0);
+}
+
+TEST_F(ImagesTest, HudPositionsFollowThePanelAndTheFiringGunWithWrap) {
+  struct Case {
+    int panelHeight;  // 0: no panel file
+    uint16_t panelY, faceY;
+    uint8_t textY, iconY;
+  } cases[] = {
+      {0, 119, 133, 132, 125},
+      {130, 65526, 4, 3, 252},
+      {140, 65516, 65530, 249, 242},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panelHeight);
+    ScratchDir dir;
+    WriteBmp("sprites\\hud_g2_0.bmp", SolidImage(90, 20, 0x111111));
+    WriteBmp("sprites\\hud_g2_1.bmp", SolidImage(41, 50, 0x222222));
+    if (c.panelHeight) WriteBmp("sprites\\hudpanel.bmp", SolidImage(320, c.panelHeight, 0x333333));
+    HeadlessWindow().Items.clear();
+    LoadImages();
+
+    EXPECT_EQ(PanelBitmap.height(), c.panelHeight ? c.panelHeight : 1);
+    EXPECT_EQ(PanelY, c.panelY);
+    EXPECT_EQ(FaceX, 278);
+    EXPECT_EQ(FaceY, c.faceY);
+    const uint8_t xs[5] = {10, 59, 116, 168, 218};
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_EQ(HudPos[k].X, xs[k]);
+      EXPECT_EQ(HudPos[k].Y, k < 4 ? c.textY : c.iconY);
+    }
+    EXPECT_EQ(GunX[2], 140);
+    EXPECT_EQ(GunY[2], 70);
+    EXPECT_EQ(GunX[1], 160);  // a missing gun is 1 x 1
+    EXPECT_EQ(GunY[1], 119);
+    EXPECT_EQ(Logged("sprites\\hudpanel.bmp not found!"), c.panelHeight == 0);
+    EXPECT_TRUE(Logged("sprites\\hud_g1_0.bmp not found!"));
+    EXPECT_FALSE(Logged("sprites\\hud_g2_1.bmp not found!"));
+  }
+}
+
+TEST_F(ImagesTest, GunPicturesDropTheirCornerColour) {
+  QImage gun = SolidImage(6, 4, 0x00FF00);
+  gun.setPixel(2, 2, 0xFF804020);
+  WriteBmp("sprites\\hud_g3_1.bmp", gun);
+  LoadImages();
+  const QImage& g = GunBitmaps[3][1];
+  EXPECT_EQ(qAlpha(g.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(g.pixel(5, 3)), 0);
+  EXPECT_EQ(g.pixel(2, 2), 0xFF804020u);
+}
+
+TEST_F(ImagesTest, UndecodableBitmapEndsLoading) {
+  WriteBmp("sprites\\x.bmp", SolidImage(1, 1, 0));  // makes the folder
+  WriteFileBytes("sprites/wC.bmp", "BM but nothing else");
+  EXPECT_THROW(LoadImages(), EInOutError);
+}
+
+}  // namespace
