@@ -234,7 +234,8 @@ void TForm1::SyncPages() {
 
 void TForm1::ListAppend(const std::string& item) {
   auto* entry = new QListWidgetItem(FromSystem(item));
-  entry->setSizeHint(QSize(entry->sizeHint().width(), 13));
+  const int width = ListBox1->fontMetrics().horizontalAdvance(entry->text()) + 4;
+  entry->setSizeHint(QSize(width, 13));
   ListBox1->addItem(entry);
 }
 

@@ -1,0 +1,204 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "net/protocol.h"
+#include "shell/form.h"
+#include "shell/log.h"
+#include "shell_fixture.h"
+
+namespace {
+
+bool Contains(const std::vector<std::string>& items, const std::string& s) {
+  return std::find(items.begin(), items.end(), s) != items.end();
+}
+
+// A UDP socket bound on all interfaces (as the client binds), or on loopback with a port
+// the system picks.
+struct TUdp {
+  int Fd = socket(AF_INET, SOCK_DGRAM, 0);
+  uint16_t Port = 0;
+  bool Bound = false;
+  explicit TUdp(uint16_t port, bool anyAddress) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = anyAddress ? htonl(INADDR_ANY) : htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    Bound = bind(Fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    socklen_t len = sizeof a;
+    getsockname(Fd, reinterpret_cast<sockaddr*>(&a), &len);
+    Port = ntohs(a.sin_port);
+  }
+  ~TUdp() { close(Fd); }
+  // The first bytes of every datagram waiting now.
+  std::vector<std::string> Drain() {
+    std::vector<std::string> got;
+    char buf[2048];
+    for (;;) {
+      const ssize_t n = recv(Fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n < 0) break;
+      got.emplace_back(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+};
+
+// Both runs need the fixed first port, so they share one test and run one after the other.
+TEST_F(TShell, StartUpBindsTheFirstFreePortFrom35500) {
+  {
+    LocalPort = 35500;
+    RunGuarded(FormCreate);
+    ASSERT_FALSE(form->StartFailed);
+    EXPECT_TRUE(Contains(ListItems(), "UDP initialiazed! Socket port 35500"));
+    EXPECT_EQ(ReadFileBytes("outlog.txt").find("UDP initialiazed"), std::string::npos)
+        << "the success goes to the list only";
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(form->Timer1->interval(), 30);
+    EXPECT_EQ(form->Timer1->timerType(), Qt::PreciseTimer);
+  }
+  MakeForm();  // the first window closes its socket
+  {
+    TUdp holder(35500, true);
+    ASSERT_TRUE(holder.Bound) << "35500 must be free for this test";
+    LocalPort = 35500;
+    RunGuarded(FormCreate);
+    ASSERT_FALSE(form->StartFailed);
+    const std::string log = ReadFileBytes("outlog.txt");
+    EXPECT_NE(log.find(" Port 35500 blocked, try next...\r\n"), std::string::npos) << log;
+    EXPECT_TRUE(Contains(ListItems(), "Port 35500 blocked, try next..."));
+    EXPECT_EQ(LocalPort, 35501);
+    EXPECT_TRUE(Contains(ListItems(), "UDP initialiazed! Socket port 35501"));
+  }
+}
+
+TEST_F(TShell, SuccessfulStartUpSetsVersionHelpPageAndOptions) {
+  RunGuarded(FormCreate);
+  ASSERT_FALSE(form->StartFailed);
+  EXPECT_EQ(form->Label15->text(), "v24");
+  EXPECT_EQ(form->WebBrowser1->source().toLocalFile().toStdString(),
+            (dir.Path() / "help" / "index.html").string());
+  EXPECT_EQ(OptionsPlayerName(), "VorlenPlayer") << "defaults, then the (missing) config";
+  EXPECT_EQ(Options.VolumeLevel, 49) << "the volume bar brought the default into its range";
+  EXPECT_EQ(form->ChatBox->maxLength(), 80);
+  EXPECT_EQ(form->PageControl1->currentIndex(), 0) << "starts on the About page";
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(TShell, FailedTransportClosesTheWindowAndLeavesConfigAlone) {
+  WriteFileBytes("config", "not the options");
+  FailSocket = true;
+  RunGuarded(FormCreate);
+  FailSocket = false;
+  EXPECT_TRUE(form->StartFailed);
+  EXPECT_FALSE(form->Timer1->isActive());
+  EXPECT_EQ(form->Label15->text(), "v24") << "the version label is set in every case";
+  EXPECT_FALSE(form->WebBrowser1->source().isEmpty());
+  EXPECT_EQ(ReadFileBytes("config"), "not the options");
+  const std::string log = ReadFileBytes("outlog.txt");
+  EXPECT_NE(log.find("UDP initialization failed! [ socket() ]"), std::string::npos);
+  EXPECT_EQ(log.find("incorrect file"), std::string::npos) << "config was never read";
+  EXPECT_EQ(Options.VolumeLevel, 100) << "no option was loaded or pushed to the page";
+}
+
+uint32_t fakeNow = 0;
+
+TEST_F(TShell, TickStepsAnimPhaseAndShowsTheRateOfEach33Ticks) {
+  SetTickSource([] { return fakeNow; });
+  fakeNow = 5000;
+  RunGuarded(FormCreate);
+  ASSERT_FALSE(form->StartFailed);
+  form->Timer1->stop();  // ticks are driven by hand here
+  EXPECT_EQ(FpsLastTick, 5000u);
+  ASSERT_EQ(AnimPhase, 1);
+  const uint8_t phases[] = {2, 3, 0, 1, 2, 3, 0, 1};
+  for (int tick = 1; tick <= 33; ++tick) {
+    fakeNow += tick < 33 ? 30 : 40;  // 1000 ms for the whole group
+    Timer1Timer();
+    if (tick <= 8) EXPECT_EQ(AnimPhase, phases[tick - 1]) << "tick " << tick;
+    if (tick < 33) {
+      EXPECT_EQ(FpsFrames, tick);
+      EXPECT_EQ(form->Label6->text(), "FPS:") << "tick " << tick;
+    }
+  }
+  EXPECT_EQ(form->Label6->text(), "FPS:34");  // 1033 / 1000 * 33 = 34.089
+  EXPECT_EQ(FpsFrames, 0);
+  EXPECT_EQ(FpsAccumMs, 0u);
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(TShell, FpsMeterSurvivesTheCounterWrapAndAnEmptyGroup) {
+  SetTickSource([] { return fakeNow; });
+  fakeNow = 0xFFFFFE00u;
+  FpsLastTick = fakeNow;
+  for (int i = 0; i < 33; ++i) {
+    fakeNow += 31;  // crosses 2^32 on the way
+    UpdateFpsMeter();
+  }
+  EXPECT_EQ(form->Label6->text(), "FPS:33");  // 1033 / 1023 * 33 = 33.32
+  // A group of 33 ticks within one millisecond has no finite rate: the label keeps its value.
+  for (int i = 0; i < 33; ++i) UpdateFpsMeter();
+  EXPECT_EQ(form->Label6->text(), "FPS:33");
+  EXPECT_EQ(FpsFrames, 0);
+  fakeNow += 33 * 30;
+  for (int i = 0; i < 33; ++i) UpdateFpsMeter();
+  EXPECT_EQ(form->Label6->text(), "FPS:34");  // 1033 / 990 * 33 = 34.43
+}
+
+TEST_F(TShell, ConnectThenDisconnectSendsOneDisconnectAndLogsToTheListOnly) {
+  RunGuarded(FormCreate);
+  ASSERT_FALSE(form->StartFailed);
+  form->Timer1->stop();
+  TUdp server(0, false);
+  form->Edit1->setText(QString::fromStdString("127.0.0.1:" + std::to_string(server.Port)));
+  MapId = 7;
+  ServerMapId = 7;
+  EXPECT_EQ(form->SpeedButton1->text(), "Connect!");
+  EXPECT_TRUE(form->Edit1->isEnabled());
+
+  form->SpeedButton1->click();
+  EXPECT_EQ(form->SpeedButton1->text(), "Disconnect!");
+  EXPECT_FALSE(form->Edit1->isEnabled());
+  EXPECT_EQ(ConnState, csConnecting);
+  EXPECT_EQ(ServerHost, "127.0.0.1");
+  EXPECT_EQ(ServerPort, server.Port);
+  EXPECT_EQ(MapId, 0) << "the session was reset";
+  EXPECT_EQ(ServerMapId, 0);
+  EXPECT_TRUE(server.Drain().empty()) << "the button itself sends no request";
+
+  const std::string logBefore = ReadFileBytes("outlog.txt");
+  form->SpeedButton1->click();
+  EXPECT_EQ(form->SpeedButton1->text(), "Connect!");
+  EXPECT_TRUE(form->Edit1->isEnabled());
+  EXPECT_EQ(ConnState, csIdle);
+  EXPECT_EQ(ListItems().back(), "Disconnect!");
+  EXPECT_EQ(ReadFileBytes("outlog.txt"), logBefore) << "not written to the file";
+  const std::vector<std::string> sent = server.Drain();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(static_cast<uint8_t>(sent[0][0]), msgDisconnect);
+}
+
+TEST_F(TShell, ClosingTellsTheServerOnlyWhenNotIdle) {
+  TUdp server(0, false);
+  const QString address = QString::fromStdString("127.0.0.1:" + std::to_string(server.Port));
+  RunGuarded(FormCreate);
+  form->Timer1->stop();
+  form->Edit1->setText(address);
+  form.reset();  // idle
+  EXPECT_TRUE(server.Drain().empty());
+
+  MakeForm();
+  RunGuarded(FormCreate);
+  form->Timer1->stop();
+  form->Edit1->setText(address);
+  form->SpeedButton1->click();
+  form.reset();  // connecting
+  const std::vector<std::string> sent = server.Drain();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(static_cast<uint8_t>(sent[0][0]), msgDisconnect);
+  EXPECT_EQ(Sock, -1) << "the socket is closed after the message went out";
+}
+
+}  // namespace
