@@ -1,0 +1,59 @@
+// Bots on the shipped maps, without any client: they walk, fight, pick up and come back.
+#include <cmath>
+
+#include "harness.h"
+#include "world/map.h"
+
+using namespace srvtest;
+
+namespace {
+
+class Bots : public ::testing::TestWithParam<const char*> {
+ protected:
+  void TearDown() override { ServerClose(); }
+};
+
+TEST_P(Bots, PlayARoundOnTheirOwn) {
+  TServerConfig config;
+  config.Quiet = true;
+  config.Seed = 11;
+  config.Bots = 5;
+  config.ScoreLimit = 0;
+  config.MapFiles = {std::string(std::getenv("VORLEN_SOURCE_DIR")) + "/maps/" + GetParam()};
+  ASSERT_TRUE(ServerInit(config));
+  double walked[MaxSlots + 1] = {};
+  int shots = 0, deaths = 0, respawns = 0, taken = 0, angles = 0;
+  for (int t = 0; t < 4000; ++t) {
+    TSlot before[MaxSlots + 1];
+    for (int i = 1; i <= MaxSlots; ++i) before[i] = Slots[i];
+    int present = 0;
+    for (int i = 1; i <= ItemCount; ++i) present += ItemPresent[i];
+    ServerTick();
+    for (int i = 1; i <= ItemCount; ++i) present -= ItemPresent[i];
+    taken += std::max(0, present);
+    for (int i = 1; i <= config.Bots; ++i) {
+      const TSlot& s = Slots[i];
+      shots += s.FiredThisTick;
+      deaths += before[i].State == psAlive && s.State == psDead;
+      respawns += before[i].State == psDead && s.State == psAlive;
+      angles += before[i].Angle != s.Angle;
+      if (s.State != psAlive || before[i].State != psAlive) continue;
+      double step = std::hypot(s.X - before[i].X, s.Y - before[i].Y);
+      walked[i] += step;
+      // Never faster than a player, never inside anything solid.
+      ASSERT_LE(step, 11.0) << "bot " << i << " tick " << t;
+      ASSERT_TRUE(IsFreeSpot(s.X, s.Y)) << "bot " << i << " tick " << t;
+    }
+  }
+  for (int i = 1; i <= config.Bots; ++i) EXPECT_GT(walked[i], 64 * 100) << "bot " << i;
+  EXPECT_GT(shots, 50);
+  EXPECT_GT(deaths, 3);
+  EXPECT_GT(respawns, 2);
+  EXPECT_GT(taken, 5);
+  EXPECT_GT(angles, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedMaps, Bots,
+                         ::testing::Values("ironworks.map", "greathall.map", "twinforts.map"));
+
+}  // namespace
