@@ -19,7 +19,7 @@ TEST_P(Bots, PlayARoundOnTheirOwn) {
   config.Seed = 11;
   config.Bots = 5;
   config.ScoreLimit = 0;
-  config.MapFiles = {std::string(std::getenv("VORLEN_SOURCE_DIR")) + "/maps/" + GetParam()};
+  config.MapFiles = {SourceDir() + "/maps/" + GetParam()};
   ASSERT_TRUE(ServerInit(config));
   double walked[MaxSlots + 1] = {};
   int shots = 0, deaths = 0, respawns = 0, taken = 0, angles = 0;

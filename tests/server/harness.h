@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,12 @@ class TClientSock {
   std::vector<std::string> Applied;
   std::vector<uint8_t> Codes;
 };
+
+// The source folder, for the shipped maps.
+inline std::string SourceDir() {
+  const char* env = std::getenv("VORLEN_SOURCE_DIR");
+  return env && *env ? env : VORLEN_TEST_SOURCE_DIR;
+}
 
 // Row y of a test map, with walls on the ring.
 inline std::vector<std::string> OpenRows() {

@@ -9,9 +9,7 @@ using namespace srvtest;
 namespace {
 
 TEST(ShippedMaps, LoadFitThePacketAndUseEveryTile) {
-  const char* source = std::getenv("VORLEN_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  std::vector<std::string> files = ExpandMapList(std::string(source) + "/maps");
+  std::vector<std::string> files = ExpandMapList(SourceDir() + "/maps");
   ASSERT_GE(files.size(), 3u);
   std::set<char> used;
   int teamMaps = 0;
