@@ -201,7 +201,7 @@ TForm1::TForm1() {
   Edit1->setMaxLength(21);
   Edit1->setText("127.0.0.1:10666");
   Edit1->setFocusPolicy(Qt::ClickFocus);
-  Label15 = MakeLabel(Panel1, "Label15", "", 752, 8);
+  Label15 = MakeLabel(Panel1, "Label15", "Label15", 752, 8);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
