@@ -1,0 +1,58 @@
+// Small drawing kit shared by every picture the generator makes: a seeded random
+// source, tileable noise, colour arithmetic and the colour-key conversion.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <cstdint>
+
+struct TRng {
+  uint32_t State;
+};
+uint32_t RngNext(TRng& rng);
+float RngFloat(TRng& rng);  // 0 <= value < 1
+float RngRange(TRng& rng, float lo, float hi);
+
+// Integer hash of a lattice point, 0 <= value < 1.
+float Hash01(int x, int y, uint32_t seed);
+// Value noise that repeats every `period` lattice cells in x and y.
+float TileNoise(float x, float y, int period, uint32_t seed);
+// Octaves of TileNoise; x and y run over 0..period of the first octave. Result about 0..1.
+float TileFractal(float x, float y, int period, int octaves, uint32_t seed);
+
+struct TRgbF {
+  float R, G, B;
+};
+TRgbF Rgb(int r, int g, int b);
+TRgbF Scale(TRgbF c, float f);
+TRgbF Mix(TRgbF a, TRgbF b, float t);
+QRgb ToQRgb(TRgbF c);
+QColor ToColor(TRgbF c);
+
+// A transparent picture to draw on with antialiasing.
+QImage NewArt(int w, int h);
+QPainter* BeginArt(QImage& art);  // caller deletes; antialiased painter
+
+// Alpha below one half becomes the key colour, everything else becomes opaque; a drawn
+// pixel that happens to equal the key is nudged by one step so it stays visible.
+QImage KeyOut(const QImage& art, QRgb key);
+// The same picture as an opaque image whose (0, 0) is the key again; used for checks.
+bool HasKeyAt00(const QImage& img, QRgb key);
+
+void SaveBmp(const QImage& img, const QString& path);
+void SavePng(const QImage& img, const QString& path);
+
+// Keeps a colour away from pure white: the overlay treats white as see-through.
+QImage NoWhite(const QImage& img);
+
+constexpr QRgb KeyCyan = 0xFF00FFFF;
+constexpr QRgb KeyMagenta = 0xFFFF00FF;
+
+// Left-lit shading across a round thing from x0 to x1.
+QLinearGradient Cylinder(float x0, float x1, TRgbF c);
+// Like KeyOut, but partly transparent pixels are kept or dropped in an ordered dither, so
+// a fading effect thins out instead of blending.
+QImage KeyOutDither(const QImage& art, QRgb key);
+// Nearest-neighbour enlargement with the key colour made transparent, for web pages.
+QImage KeyedToAlpha(const QImage& keyed, int scale);
