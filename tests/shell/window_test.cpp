@@ -144,6 +144,11 @@ TEST_F(TShell, EventFilterFeedsTheKeyTableAndActivation) {
   QTest::keyClick(form->ChatBox, Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_NE(GetAsyncKeyState(vk::Return), 0);
 
+  // While playing the pages are disabled, and the fire button must still register.
+  form->PageControl1->setEnabled(false);
+  QTest::mouseClick(form->Image1, Qt::LeftButton);
+  EXPECT_NE(GetAsyncKeyState(vk::LButton), 0);
+  form->PageControl1->setEnabled(true);
   QTest::mousePress(form->Image1, Qt::RightButton);
   EXPECT_NE(GetAsyncKeyState(vk::RButton), 0);
   EXPECT_NE(GetAsyncKeyState(vk::RButton), 0) << "held";
