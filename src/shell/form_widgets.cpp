@@ -2,11 +2,10 @@
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
 #include <QUrl>
-#include <cmath>
 #include <filesystem>
 
 #include "audio/sound.h"
@@ -120,6 +119,8 @@ TForm1::TForm1() {
   PageControl1->setObjectName("PageControl1");
   PageControl1->setGeometry(0, 0, 801, 570);
   PageControl1->setFocusPolicy(Qt::NoFocus);
+  // The arrow keys of a focused tab bar would switch pages behind the player's back.
+  PageControl1->tabBar()->setFocusPolicy(Qt::NoFocus);
 
   TabSheet1 = new QWidget;
   TabSheet1->setObjectName("TabSheet1");

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   if (!PlatformChosen(argc, argv) && WaylandSession()) setenv("QT_QPA_PLATFORM", "xcb", 1);
 
   QApplication app(argc, argv);
+  // Qt takes the whole locale from the environment; numbers in text stay plain C digits.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("Vorlen:DM");
   QApplication::setApplicationDisplayName("Vorlen:DM");
 
