@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "net/protocol.h"
 #include "shell/form.h"
@@ -46,8 +47,21 @@ struct TUdp {
   }
 };
 
+// Waits a little for a port that another program on this machine may be holding.
+bool WaitForFreePorts(std::initializer_list<uint16_t> ports) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    bool all = true;
+    for (uint16_t p : ports) all = all && TUdp(p, true).Bound;
+    if (all) return true;
+    usleep(100000);
+  }
+  return false;
+}
+
 // Both runs need the fixed first port, so they share one test and run one after the other.
 TEST_F(TShell, StartUpBindsTheFirstFreePortFrom35500) {
+  if (!WaitForFreePorts({35500, 35501}))
+    GTEST_SKIP() << "ports 35500/35501 are held by another program on this machine";
   {
     LocalPort = 35500;
     RunGuarded(FormCreate);
