@@ -98,6 +98,12 @@ QPainter* BeginArt(QImage& art) {
 
 QImage KeyOut(const QImage& art, QRgb key) {
   QImage src = art.convertToFormat(QImage::Format_ARGB32);
+  if (qAlpha(src.pixel(0, 0)) >= 128) {
+    // The client takes pixel (0, 0) as the see-through colour: a drawing there would turn
+    // every pixel of its colour invisible.
+    std::fprintf(stderr, "assetgen: a keyed picture is drawn at (0, 0)\n");
+    std::exit(1);
+  }
   QImage out(src.width(), src.height(), QImage::Format_RGB32);
   for (int y = 0; y < src.height(); ++y) {
     for (int x = 0; x < src.width(); ++x) {

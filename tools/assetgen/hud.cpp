@@ -217,17 +217,22 @@ QLinearGradient MetalAcross(float x0, float x1, TRgbF c) {
 
 void KnifeFP(P& p, bool firing) {
   if (firing) {
-    // The stroke: the blade sweeps to the left, with a trail.
+    // The stroke: the blade sweeps to the left, with a trail; the arm still comes up from
+    // the lower edge to the turned hand.
     p.setPen(QPen(QColor(200, 210, 220, 150), 3, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(6, 14, 64, 60), 100 * 16, 70 * 16);
     p.setPen(QPen(QColor(200, 210, 220, 90), 2, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(QRectF(12, 22, 56, 52), 105 * 16, 60 * 16);
-    p.translate(-14, 2);
-    p.rotate(-28);
-    p.translate(-14, 20);
+    QTransform turn;
+    turn.translate(-14, 2);
+    turn.rotate(-28);
+    turn.translate(-14, 20);
+    Arm(p, {62, 84}, turn.map(QPointF(48, 60)), 18);
+    p.setTransform(turn, true);
+  } else {
+    Arm(p, {60, 82}, {48, 60}, 18);
   }
-  Arm(p, {60, 82}, {48, 60}, 18);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(170, 176, 186));
   p.drawPath(Poly({{42, 46}, {34, 14}, {33, 6}, {38, 12}, {47, 45}}));

@@ -153,22 +153,23 @@ QImage Barrel(TRgbF body, TRgbF hoop, bool hazard) {
 }
 
 QImage Pillar() {
-  QImage art = NewArt(28, 64);
+  // Capital and base stop one column short of the edges: pixel (0, 0) is the key.
+  QImage art = NewArt(30, 64);
   P p(&art);
   p.setRenderHint(P::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(Cylinder(0, 28, kStone));
-  p.drawRect(QRectF(0, 0, 28, 6));
-  p.drawRect(QRectF(0, 57, 28, 7));
-  p.setBrush(Cylinder(2, 26, Scale(kStone, 0.95f)));
-  p.drawRect(QRectF(2, 5, 24, 3));
-  p.drawRect(QRectF(2, 55, 24, 3));
-  p.setBrush(Cylinder(4, 24, kStone));
-  p.drawRect(QRectF(4, 8, 20, 47));
+  p.setBrush(Cylinder(1, 29, kStone));
+  p.drawRect(QRectF(1, 0, 28, 6));
+  p.drawRect(QRectF(1, 57, 28, 7));
+  p.setBrush(Cylinder(3, 27, Scale(kStone, 0.95f)));
+  p.drawRect(QRectF(3, 5, 24, 3));
+  p.drawRect(QRectF(3, 55, 24, 3));
+  p.setBrush(Cylinder(5, 25, kStone));
+  p.drawRect(QRectF(5, 8, 20, 47));
   p.setPen(QPen(QColor(0, 0, 0, 60), 1));
-  for (float x : {8.5f, 13.5f, 18.5f}) p.drawLine(QPointF(x, 9), QPointF(x, 54));
+  for (float x : {9.5f, 14.5f, 19.5f}) p.drawLine(QPointF(x, 9), QPointF(x, 54));
   p.setPen(QPen(QColor(255, 255, 255, 40), 1));
-  for (float x : {7.5f, 12.5f}) p.drawLine(QPointF(x, 9), QPointF(x, 54));
+  for (float x : {8.5f, 13.5f}) p.drawLine(QPointF(x, 9), QPointF(x, 54));
   return KeyOut(art, KeyCyan);
 }
 
