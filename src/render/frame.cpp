@@ -1,5 +1,6 @@
 #include "render/frame.h"
 
+#include <emmintrin.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -86,13 +87,22 @@ inline uint8_t CellOrBorder(int x, int y) {
   return MapGrid[x * MapSize + y];
 }
 
-inline void FillColumn(int col, uint16_t depth, uint32_t upper, uint32_t lower, int split) {
-  const int32_t* index = PixelIndex + col * ViewHeight;
-  uint16_t* depths = DepthBuffer[col];
-  for (int y = 0; y < ViewHeight; ++y) {
-    depths[y] = depth;
-    FrameBits[index[y]] = y < split ? upper : lower;
-  }
+// The caster's own picture, column-major like the textures it copies from.
+alignas(16) uint32_t ColumnPixels[ViewWidth][ViewHeight];
+static_assert(ViewWidth % 4 == 0 && ViewHeight % 4 == 0);
+
+// Copies the 4 x 4 pixels at from (4 columns of ColumnPixels) to the 4 rows at to.
+inline void Transpose4(const uint32_t* from, uint32_t* to) {
+  const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + ViewHeight));
+  const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * ViewHeight));
+  const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * ViewHeight));
+  const __m128i t0 = _mm_unpacklo_epi32(c0, c1), t1 = _mm_unpacklo_epi32(c2, c3);
+  const __m128i t2 = _mm_unpackhi_epi32(c0, c1), t3 = _mm_unpackhi_epi32(c2, c3);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi64(t0, t1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + ViewWidth), _mm_unpackhi_epi64(t0, t1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * ViewWidth), _mm_unpacklo_epi64(t2, t3));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 3 * ViewWidth), _mm_unpackhi_epi64(t2, t3));
 }
 
 }  // namespace
@@ -171,9 +181,12 @@ void CastWalls() {
     const uint16_t depth = static_cast<uint16_t>(static_cast<int64_t>(dist * 100.0L));
     DepthBuffer[col][ViewHeight] = depth;
 
+    std::fill_n(DepthBuffer[col], ViewHeight, depth);
+    uint32_t* pixels = ColumnPixels[col];
     if (hit == '[') {
       // The border is open space: sky and ground meet at the horizon row.
-      FillColumn(col, depth, ceiling, floor, 151);
+      std::fill_n(pixels, 151, ceiling);
+      std::fill_n(pixels + 151, ViewHeight - 151, floor);
     } else {
       const TWallTexture& T = WallTextures[hit];
       const int V = static_cast<int>(300.0L / dist);
@@ -187,31 +200,33 @@ void CastWalls() {
       if ((side == 1 && rayDirY > 0) || (side == 0 && rayDirX < 0)) texX = T.Width - texX - 1;
       const float texStep = static_cast<float>(T.Height) / static_cast<float>(V + 1);
       float texPos = top < 0 ? static_cast<float>(-top) * texStep : 0.0f;
-
-      const int32_t* index = PixelIndex + col * ViewHeight;
-      uint16_t* depths = DepthBuffer[col];
       const uint32_t* texels = side == 1 ? T.DarkPixels[texX] : T.Pixels[texX];
       const int ceilingEnd = std::min(first, ViewHeight);
       const int wallEnd = std::max(bottom, first - 1);
-      int y = 0;
-      for (; y < ceilingEnd; ++y) {
-        depths[y] = depth;
-        FrameBits[index[y]] = ceiling;
-      }
-      for (; y <= wallEnd; ++y) {
-        depths[y] = depth;
-        FrameBits[index[y]] = texels[static_cast<int>(texPos)];
+      std::fill_n(pixels, ceilingEnd, ceiling);
+      for (int y = ceilingEnd; y <= wallEnd; ++y) {
+        pixels[y] = texels[static_cast<int>(texPos)];
         texPos = texPos + texStep;
       }
-      for (; y < ViewHeight; ++y) {
-        depths[y] = depth;
-        FrameBits[index[y]] = floor;
-      }
+      std::fill_n(pixels + wallEnd + 1, ViewHeight - 1 - wallEnd, floor);
     }
     cameraX = cameraX + 0.005f;
   }
 
   if (camInGrid) Cell(mapX0, mapY0) = saved;
+
+  // The columns were drawn into a column-major picture, where each column is one run of
+  // memory; the frame is stored by rows. Copying it over in small square blocks keeps both
+  // sides in cache, where writing the frame a column at a time would touch a new cache line
+  // and, every few pixels, a new page with every pixel.
+  constexpr int Block = 16;
+  uint32_t* const frame = FrameBits;
+  for (int x0 = 0; x0 < ViewWidth; x0 += Block)
+    for (int y0 = 0; y0 < ViewHeight; y0 += Block) {
+      const int x1 = std::min(x0 + Block, ViewWidth), y1 = std::min(y0 + Block, ViewHeight);
+      for (int x = x0; x < x1; x += 4)
+        for (int y = y0; y < y1; y += 4) Transpose4(&ColumnPixels[x][y], frame + y * ViewWidth + x);
+    }
 }
 
 void RenderFrame() {

@@ -61,9 +61,12 @@ void DrawHud() {
     FrameBits[0] = 0;
   } else {
     const uint32_t mask = uint32_t(TintR) << 16 | uint32_t(TintG) << 8 | TintB;
-    for (int y = ViewRect.Top; y < ViewRect.Bottom - 1; ++y) {
-      uint32_t* row = FrameBits + y * ViewWidth;
-      for (int x = ViewRect.Left; x < ViewRect.Right - 1; ++x) row[x] &= mask;
+    // Local bounds: the pixel stores could otherwise alias ViewRect and be re-read.
+    const TViewRect r = ViewRect;
+    uint32_t* const frame = FrameBits;
+    for (int y = r.Top; y < r.Bottom - 1; ++y) {
+      uint32_t* row = frame + y * ViewWidth;
+      for (int x = r.Left; x < r.Right - 1; ++x) row[x] &= mask;
     }
   }
 

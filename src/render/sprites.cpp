@@ -10,6 +10,15 @@
 // filled, and a drawn pixel lowers it, so nearer things win whatever the order. The strict
 // tests make the earlier of two equally deep sprites stay in front.
 
+namespace {
+// The visible columns of the sprite being drawn, their texture columns, and the texture row
+// of each frame row.
+// (ptrdiff_t, so that the pixel stores are not taken to alias them.)
+ptrdiff_t DrawColumns[ViewWidth];
+const uint32_t* DrawTexels[ViewWidth];
+ptrdiff_t DrawRows[ViewHeight];
+}  // namespace
+
 void DrawSprite(uint8_t lift, const TSpriteImage& image, bool mirror, float x, float y) {
   using LD = long double;
   const float dx = x - CamX, dy = y - CamY;
@@ -43,26 +52,45 @@ void DrawSprite(uint8_t lift, const TSpriteImage& image, bool mirror, float x, f
   const float vStart = bottom - spriteH < 0 ? static_cast<float>(spriteH - bottom) * stepV : 0.0f;
   if (x1 < x0) return;
 
+  // Every column walks the same texture rows and every row the same texture columns, so
+  // both are worked out once; u and v advance by the same additions as a column-by-column
+  // walk would make. The columns whose wall hides the sprite drop out here.
   const uint32_t key = image.Pixels[0][0];
+  int columns = 0;
   for (int col = x0; col <= x1; ++col) {
-    const int tc = static_cast<int>(u);
-    uint16_t* depths = DepthBuffer[col];
-    if (sdepth < depths[ViewHeight]) {
-      const uint32_t* texels = image.Pixels[tc];
-      const int32_t* index = PixelIndex + col * ViewHeight;
-      float v = vStart;
-      for (int row = y0; row <= y1; ++row) {
-        if (sdepth < depths[row]) {
-          const uint32_t p = texels[static_cast<int>(v)];
-          if (p != key) {
-            FrameBits[index[row]] = p;
-            depths[row] = sdepth;
-          }
-        }
-        v = v + stepV;
-      }
+    if (sdepth < DepthBuffer[col][ViewHeight]) {
+      DrawColumns[columns] = col;
+      DrawTexels[columns] = image.Pixels[static_cast<int>(u)];
+      ++columns;
     }
     u = u + stepU;
+  }
+  float v = vStart;
+  for (int row = y0; row <= y1; ++row) {
+    DrawRows[row] = static_cast<int>(v);
+    v = v + stepV;
+  }
+
+  // Pixels go out in bands of columns, a band row by row: the frame is stored by rows, and a
+  // plain column walk would touch a new cache line and often a new page with every pixel.
+  constexpr int Band = 16;
+  for (int first = 0; first < columns; first += Band) {
+    const int last = std::min(first + Band, columns);
+    for (int row = y0; row <= y1; ++row) {
+      const ptrdiff_t texRow = DrawRows[row];
+      uint32_t* frameRow = FrameBits + row * ViewWidth;
+      for (int k = first; k < last; ++k) {
+        const ptrdiff_t col = DrawColumns[k];
+        uint16_t& d = DepthBuffer[col][row];
+        if (sdepth < d) {
+          const uint32_t p = DrawTexels[k][texRow];
+          if (p != key) {
+            frameRow[col] = p;
+            d = sdepth;
+          }
+        }
+      }
+    }
   }
 }
 
