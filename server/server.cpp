@@ -43,6 +43,7 @@ constexpr int MoveSlackTicks = 4;
 constexpr uint8_t WeaponDamage[MaxWeapon + 1] = {0, 30, 14, 10, 8, 60};
 constexpr int MaxHealth = 100, MaxArmor = 100, MaxBullets = 200, MaxRounds = 50;
 constexpr size_t MaxBatchBytes = 4000;
+constexpr size_t MaxQueuedEvents = 1024;
 
 uint32_t RandomState = 1;
 
@@ -477,6 +478,7 @@ void HandleUpdate(int slot) {
     } else {
       s.State = psSpectator;
       s.FireHeld = false;
+      s.Health = MaxHealth;  // a client moves only while its health is not 0
       BroadcastEvent(Event(evLeft, {uint8_t(slot)}));
       ServerLog(Printable(s.Name) + " spectates");
     }
@@ -506,8 +508,13 @@ void ServerLog(const std::string& line) {
 }
 
 void BroadcastEvent(const std::string& event) {
-  for (int i = 1; i <= MaxSlots; ++i)
-    if (Slots[i].Used && !Slots[i].Bot) Slots[i].Queue.push_back(event);
+  for (int i = 1; i <= MaxSlots; ++i) {
+    TSlot& s = Slots[i];
+    if (!s.Used || s.Bot) continue;
+    // A client that never takes its map never acknowledges: keep only the newest lines.
+    if (s.Queue.size() >= MaxQueuedEvents) s.Queue.erase(s.Queue.begin());
+    s.Queue.push_back(event);
+  }
 }
 
 void SelectWeapon(int slot, uint8_t weapon) {

@@ -1,0 +1,28 @@
+// One QApplication for the whole test program, on the platform the environment names
+// (offscreen under ctest).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+namespace {
+
+class TQtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "e2e_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+    QApplication::setApplicationName("Vorlen:DM");
+    QApplication::setApplicationDisplayName("Vorlen:DM");
+  }
+  void TearDown() override { delete app_; }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+}  // namespace
