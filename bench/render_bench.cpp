@@ -3,6 +3,8 @@
 // that figures from different machines can be compared.
 #include <benchmark/benchmark.h>
 
+#include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
@@ -237,6 +239,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::AddCustomContext("memset_ns", std::to_string(MemsetNs));
+  benchmark::AddCustomContext(
+      "hud_font", QFontInfo(QFont("bookman old style", 12, QFont::Bold)).family().toStdString());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (Sock >= 0) UdpClose();
