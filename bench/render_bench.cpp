@@ -2,6 +2,7 @@
 // to clear the frame buffer and the depth buffer with memset (the "vs_memset" counter), so
 // that figures from different machines can be compared.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QFont>
 #include <QFontInfo>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "audio/sound.h"
@@ -230,6 +233,11 @@ BENCHMARK(BM_RenderFrameWithScoreboard);
 BENCHMARK(BM_Tick);
 
 int main(int argc, char** argv) {
+  // The socket logs to "outlog.txt" in the working directory: keep that out of the caller's.
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::string scratch = (std::filesystem::temp_directory_path() / "vorlen-bench-XXXXXX").string();
+  if (!mkdtemp(scratch.data())) return 1;
+  std::filesystem::current_path(scratch);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
@@ -244,5 +252,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (Sock >= 0) UdpClose();
+  std::filesystem::current_path(home);
+  std::filesystem::remove_all(scratch);
   return 0;
 }

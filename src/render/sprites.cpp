@@ -1,6 +1,7 @@
 #include "render/sprites.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "render/frame.h"
 #include "shell/state.h"
