@@ -173,6 +173,42 @@ TEST_F(Protocol, EventsSurviveEveryOtherBatchLostAcrossAMapChange) {
   }
 }
 
+TEST_F(Protocol, RunningOutOfBatchNumbersRestartsThemWithAFreshMap) {
+  Start();
+  TClientSock a(Port);
+  uint8_t sa = Join(a, "Alpha");
+  Settle({&a});
+  Slots[sa].BatchSeq = 65535;
+  a.Send(Chat("after the last number"));
+  int mapsBefore = a.MapsReceived;
+  Settle({&a}, 0);
+  for (int i = 0; i < 5; ++i) {
+    a.SendUpdate(0);
+    Tick({&a});
+  }
+  EXPECT_EQ(a.MapsReceived, mapsBefore + 1);
+  EXPECT_EQ(a.Map.Seq, 0);
+  EXPECT_EQ(a.EventSeq, 1);
+  EXPECT_EQ(a.Applied,
+            (std::vector<std::string>{std::string({char(4), char(sa)}) + "after the last number"}));
+}
+
+TEST_F(Protocol, PingFollowsTheEchoedTick) {
+  Start();
+  TClientSock a(Port), b(Port);
+  uint8_t sa = Join(a, "Alpha");
+  Join(b, "Beta");
+  Settle({&a, &b});
+  // Alpha answers a snapshot ten ticks old: 300 ms, 9 units of 33 ms, 10 on the wire.
+  a.Send(Update(uint16_t(a.Tick - 10), 0, 0, 0, 0, a.EventSeq));
+  Tick({&a, &b});
+  EXPECT_EQ(b.Snap.Find(sa)->Ping, 10);
+  // An answer to the latest snapshot before the next tick: less than a tick, 0.
+  a.SendUpdate(0);
+  Tick({&a, &b});
+  EXPECT_EQ(b.Snap.Find(sa)->Ping, 1);
+}
+
 TEST_F(Protocol, TimesOutASilentClientAndTellsTheOthers) {
   TServerConfig config;
   config.TimeoutSeconds = 1;  // 33 ticks

@@ -161,6 +161,21 @@ TEST_F(Rules, TeamMatesAreShotThrough) {
   EXPECT_EQ(foe.Snap.Health, 86);
 }
 
+TEST_F(Rules, ASpectatorKeepsHealthSoItsClientMayFly) {
+  TServerConfig config;
+  config.RespawnTicks = 3;
+  StartTwo(config);
+  Slots[SB].State = psDead;  // just killed
+  Slots[SB].Health = 0;
+  Slots[SB].RespawnIn = 100;
+  B->SendUpdate(11);
+  Tick({A.get(), B.get()});
+  EXPECT_EQ(B->Snap.Find(SB)->State, 1);
+  EXPECT_EQ(B->Snap.Health, 100);
+  for (int i = 0; i < 5; ++i) Step();  // no respawn while spectating
+  EXPECT_EQ(B->Snap.Find(SB)->State, 1);
+}
+
 TEST_F(Rules, PickupsAreTakenWhenUsefulAndComeBack) {
   TServerConfig config;
   config.ItemRespawnTicks = 5;
