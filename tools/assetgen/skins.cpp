@@ -115,7 +115,7 @@ TFigure Build(const TPose& pose, const TLook& look) {
   for (int s = 0; s < 2; ++s) {
     float side = s == 0 ? 1.0f : -1.0f;
     float a = Rad(pose.Swing[s]), k = Rad(pose.Swing[s] - pose.Knee[s]);
-    hip[s] = pelvis + TVec{0, 3.1f * side, 0};
+    hip[s] = pelvis + TVec{0, 3.4f * side, 0};
     knee[s] = hip[s] + TVec{std::sin(a) * thigh, 0, -std::cos(a) * thigh};
     ankle[s] = knee[s] + TVec{std::sin(k) * shin, 0, -std::cos(k) * shin};
     float foot = std::min(k, 0.35f);
@@ -158,8 +158,8 @@ TFigure Build(const TPose& pose, const TLook& look) {
 
   if (pose.Blood) fig.Parts.push_back({4, pelvis, {}, 38, 5, Rgb(120, 10, 12), 40});
   for (int s = 0; s < 2; ++s) {
-    Capsule(fig, hip[s], knee[s], 5.6f, legs);
-    Capsule(fig, knee[s], ankle[s], 4.8f, legs);
+    Capsule(fig, hip[s], knee[s], 5.2f, legs);
+    Capsule(fig, knee[s], ankle[s], 4.4f, legs);
     Capsule(fig, ankle[s] + TVec{0, 0, 1.5f}, ankle[s], 4.6f, boots, -0.1f);
     Capsule(fig, ankle[s], toe[s], 3.8f, boots, -0.2f);
   }
