@@ -27,6 +27,7 @@ struct TBotMind {
   int StrafeTimer;
   int Stuck;
   int RepathIn;
+  int Burst;  // ticks of trigger left in this burst; then a pause of -Burst ticks
 };
 
 TBotMind Minds[MaxSlots + 1];
@@ -197,13 +198,14 @@ void BotThink(int slot) {
     return;
   }
   if (--m.AimTimer <= 0) {
-    m.AimError = int(ServerRandom() % 7) - 3;
+    m.AimError = int(ServerRandom() % 9) - 4;
     m.AimTimer = 10 + int(ServerRandom() % 20);
   }
   int enemy = FindEnemy(slot);
   if (enemy != m.Enemy) {
     m.Enemy = enemy;
-    m.Reaction = 8 + int(ServerRandom() % 10);
+    m.Reaction = 10 + int(ServerRandom() % 12);
+    m.Burst = 20 + int(ServerRandom() % 25);
   }
   double dist = 0;
   if (enemy) {
@@ -214,8 +216,12 @@ void BotThink(int slot) {
     int want = (AngleTo(s, e.X, e.Y) + m.AimError + 360) % 360;
     TurnToward(s, want);
     if (m.Reaction > 0) --m.Reaction;
+    // Bursts with breathers in between give the other side a chance to answer.
+    if (m.Burst > 0 && --m.Burst == 0) m.Burst = -(8 + int(ServerRandom() % 14));
+    if (m.Burst < 0 && ++m.Burst == 0) m.Burst = 20 + int(ServerRandom() % 25);
     bool inReach = s.Weapon != 1 || dist < 48;
-    s.FireHeld = m.Reaction == 0 && inReach && std::abs(AngleDiff(want, s.Angle)) <= 6;
+    s.FireHeld = m.Reaction == 0 && m.Burst >= 0 && inReach &&
+                 std::abs(AngleDiff(want, s.Angle)) <= 6;
   }
 
   // Movement: close in with the knife or from afar, side-step at fighting range, or walk
