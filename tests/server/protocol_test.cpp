@@ -235,6 +235,18 @@ TEST_F(Protocol, TimesOutASilentClientAndTellsTheOthers) {
   EXPECT_EQ(quiet.Codes, (std::vector<uint8_t>{111}));
 }
 
+TEST_F(Protocol, AStoppingServerSendsItsPlayersToReconnect) {
+  Start();
+  TClientSock a(Port), b(Port);
+  Join(a, "Alpha");
+  Join(b, "Beta");
+  a.Drain(0);
+  b.Drain(0);
+  ServerShutdown();
+  for (TClientSock* c : {&a, &b}) EXPECT_EQ(c->Drain(), (std::vector<std::string>{"\x6f"}));
+  EXPECT_EQ(ServerSocket, -1);
+}
+
 TEST_F(Protocol, SenderIdentityIsAddressAndPort) {
   Start();
   TClientSock a(Port), stranger(Port);
