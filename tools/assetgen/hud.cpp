@@ -248,7 +248,7 @@ void KnifeFP(P& p, bool firing) {
 void PistolFP(P& p, bool firing) {
   float dy = firing ? 0 : 5;
   p.translate(0, dy);
-  if (firing) Flash(p, {40, 13}, 13, 4001);
+  if (firing) Flash(p, {40, 17}, 9.5f, 4001);
   Arm(p, {40, 86}, {40, 66}, 24);
   p.setPen(Qt::NoPen);
   p.setBrush(MetalAcross(30, 50, kBlued));
@@ -344,13 +344,19 @@ void RifleFP(P& p, bool firing) {
 }
 
 QImage FirstPerson(int weapon, bool firing, int designW) {
-  // Drawn in a narrower design box and widened, which makes the guns look close and heavy.
+  // Drawn in a narrower design box and widened, which makes the guns look close and heavy;
+  // the short knife and pistol are also brought nearer (enlarged about the lower edge and
+  // moved down so their tips stay in the picture).
   const float widen = 1.35f;
-  int w = static_cast<int>(designW * widen);
+  const float zoom[6] = {1, 1.25f, 1.25f, 1, 1, 1};
+  const float lower[6] = {0, 14, 8, 0, 0, 0};
+  int w = static_cast<int>(designW * widen * zoom[weapon]);
   QImage art = NewArt(w, 80);
   P p(&art);
   p.setRenderHint(P::Antialiasing);
-  p.scale(widen, 1.0);
+  p.translate(w / 2.0, 80);
+  p.scale(widen * zoom[weapon], zoom[weapon]);
+  p.translate(-designW / 2.0, -80 + lower[weapon]);
   switch (weapon) {
     case 1:
       KnifeFP(p, firing);
