@@ -71,6 +71,7 @@ struct TPose {
   float Bob;          // the gun's small rise and fall with the steps
   TVec HandL, HandR;  // free hands, relative to the pelvis, when there is no gun
   float HeadTilt;
+  float Sway;  // the hips shift over the foot that carries the weight
   bool Flash;
   bool Blood;
   bool DroppedGun;
@@ -109,7 +110,7 @@ TVec Elbow(TVec shoulder, TVec hand, float upper, float fore, TVec pole) {
 TFigure Build(const TPose& pose, const TLook& look) {
   TFigure fig;
   const float thigh = 10.5f, shin = 10.5f;
-  TVec pelvis{0, 0, 23.5f};
+  TVec pelvis{0, pose.Sway, 23.5f};
   // Legs first: the pelvis is then lowered so that the lower foot stands on the ground.
   TVec hip[2], knee[2], ankle[2], toe[2];
   for (int s = 0; s < 2; ++s) {
@@ -228,7 +229,7 @@ float Depth(const TView& v, TVec p) {
 // towards or away from the viewer show.
 QPointF Project(const TView& v, TVec p) {
   float r = -p.F * v.Sin - p.L * v.Cos;
-  return {v.CentreX + r, v.GroundY - p.U - 0.18f * Depth(v, p)};
+  return {v.CentreX + r, v.GroundY - p.U - 0.28f * Depth(v, p)};
 }
 
 QPainterPath CapsulePath(QPointF a, QPointF b, float w0, float w1) {
@@ -448,7 +449,7 @@ QImage Render(const TFigure& fig, const TLook& look, float facingDeg, bool centr
 
 TPose Walking(int step, bool firing) {
   // Steps: left leg ahead, passing with the left knee up, right leg ahead, passing again.
-  static const float swing[4][2] = {{26, -22}, {14, -4}, {-22, 26}, {-4, 14}};
+  static const float swing[4][2] = {{30, -26}, {14, -4}, {-26, 30}, {-4, 14}};
   static const float knee[4][2] = {{6, 16}, {52, 4}, {16, 6}, {4, 52}};
   TPose pose{};
   for (int s = 0; s < 2; ++s) {
@@ -465,6 +466,7 @@ TPose Walking(int step, bool firing) {
   pose.Lean = firing ? 2 : 5;
   pose.Gun = firing ? 2 : 1;
   pose.Bob = (step % 2 == 1) ? 0.8f : 0;
+  if (!firing) pose.Sway = step == 1 ? -1.2f : (step == 3 ? 1.2f : 0);
   pose.Flash = firing;
   return pose;
 }
