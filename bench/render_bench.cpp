@@ -22,6 +22,7 @@
 #include "render/images.h"
 #include "render/sprites.h"
 #include "shell/link.h"
+#include "shell/tick.h"
 #include "shell/state.h"
 #include "world/map.h"
 #include "world/players.h"
@@ -210,15 +211,8 @@ void BM_Tick(benchmark::State& state) {
   ServerPort = 9;
   HeadlessWindow().Page = 2;
   Timed(state, [] {
-    AnimPhase = uint8_t((AnimPhase + 1) & 3);
     ReArmEffects();
-    SampleKeys();
-    ReceiveMessages();
-    LocalControl();
-    UpdatePlayers();
-    SoundUpdate();
-    SendMessages();
-    RenderFrame();
+    RunTickStages();
     FpsFrames = uint8_t((FpsFrames + 1) % 33);
   });
 }

@@ -22,6 +22,7 @@
 #include "render/images.h"
 #include "shell/log.h"
 #include "shell/state.h"
+#include "shell/tick.h"
 #include "world/map.h"
 #include "world/players.h"
 
@@ -340,7 +341,10 @@ void FormCreate() {
     QTimer::singleShot(0, f, [f] { f->close(); });
   }
 
-  SetLabelText(f->Label15, "v" + std::to_string(ProtocolVersion));
+  // Appended rather than concatenated: GCC 12 warns falsely on literal + temporary string.
+  std::string version = "v";
+  version += std::to_string(ProtocolVersion);
+  SetLabelText(f->Label15, version);
   const std::string help = std::filesystem::current_path().string() + "\\help\\index.html";
   f->WebBrowser1->setSource(QUrl::fromLocalFile(QString::fromLocal8Bit(HostPath(help).c_str())));
 }
@@ -359,18 +363,7 @@ void InitSubsystems() {
 }
 
 void Timer1Timer() {
-  AnimPhase = static_cast<uint8_t>(AnimPhase + 1);
-  if (AnimPhase > 3) AnimPhase = 0;
-  SampleKeys();
-  ReceiveMessages();
-  LocalControl();
-  UpdatePlayers();
-  SoundUpdate();
-  SendMessages();
-  if (Form1->PageControl1->currentIndex() == 2) {
-    RenderFrame();
-    Form1->FrameChanged();
-  }
+  RunTickStages();
   UpdateFpsMeter();
 }
 
