@@ -23,11 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path GameDir() {
-  const char* dir = std::getenv("VORLEN_GAME_DIR");
-  return dir && *dir ? fs::path(dir) : fs::path(VORLEN_BUILT_GAME_DIR);
-}
-
 // Every file the client opens at start-up, in its own (backslash) form.
 std::vector<std::string> ClientFiles() {
   std::vector<std::string> names;
@@ -63,8 +58,8 @@ class AssetsTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     scratch_ = std::make_unique<ScratchDir>();
-    fs::create_directory_symlink(GameDir() / "sprites", "sprites");
-    fs::create_directory_symlink(GameDir() / "sounds", "sounds");
+    fs::create_directory_symlink(BuiltGameDir() / "sprites", "sprites");
+    fs::create_directory_symlink(BuiltGameDir() / "sounds", "sounds");
     WriteFileBytes("alsoft.conf", "[general]\nchannels = stereo\n[wave]\nfile = " +
                                       (scratch_->Path() / "mix.wav").string() + "\n");
     setenv("ALSOFT_CONF", (scratch_->Path() / "alsoft.conf").c_str(), 1);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -30,3 +31,13 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+namespace {
+fs::path FromEnvironment(const char* name, const char* built) {
+  const char* value = std::getenv(name);
+  return value && *value ? fs::path(value) : fs::path(built);
+}
+}  // namespace
+
+fs::path BuiltSourceDir() { return FromEnvironment("VORLEN_SOURCE_DIR", VORLEN_BUILT_SOURCE_DIR); }
+fs::path BuiltGameDir() { return FromEnvironment("VORLEN_GAME_DIR", VORLEN_BUILT_GAME_DIR); }

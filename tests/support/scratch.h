@@ -20,3 +20,8 @@ class ScratchDir {
 // Whole content of a file as bytes (empty when it does not exist).
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// The source tree and the run folder of the build these tests belong to. The environment
+// variables VORLEN_SOURCE_DIR and VORLEN_GAME_DIR override them.
+std::filesystem::path BuiltSourceDir();
+std::filesystem::path BuiltGameDir();
