@@ -220,8 +220,8 @@ void BotThink(int slot) {
     if (m.Burst > 0 && --m.Burst == 0) m.Burst = -(8 + int(ServerRandom() % 14));
     if (m.Burst < 0 && ++m.Burst == 0) m.Burst = 20 + int(ServerRandom() % 25);
     bool inReach = s.Weapon != 1 || dist < 48;
-    s.FireHeld = m.Reaction == 0 && m.Burst >= 0 && inReach &&
-                 std::abs(AngleDiff(want, s.Angle)) <= 6;
+    s.FireHeld =
+        m.Reaction == 0 && m.Burst >= 0 && inReach && std::abs(AngleDiff(want, s.Angle)) <= 6;
   }
 
   // Movement: close in with the knife or from afar, side-step at fighting range, or walk

@@ -140,6 +140,7 @@ std::string ServerHelpText() {
 bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& message,
                      int& exitCode) {
   std::string maps = "maps";
+  bool mapsGiven = false;
   config.Seed = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i], value;
@@ -175,6 +176,7 @@ bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& 
     }
     if (arg == "--maps") {
       maps = value;
+      mapsGiven = true;
       continue;
     }
     char* end = nullptr;
@@ -207,6 +209,12 @@ bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& 
       if (bad(1, 2147483647)) return false;
       config.Seed = uint32_t(n);
     }
+  }
+  // Started from elsewhere, the server still finds the maps that lie beside it.
+  std::error_code ec;
+  if (!mapsGiven && !std::filesystem::is_directory(maps, ec)) {
+    std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) maps = (beside.parent_path() / "maps").string();
   }
   config.MapFiles = ExpandMapList(maps);
   if (config.MapFiles.empty()) {

@@ -658,9 +658,9 @@ void ServerPoll() {
     ssize_t n = recvfrom(ServerSocket, &Packet[1], PacketSize, MSG_TRUNC,
                          reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-      continue;  // an error report of an earlier send (ICMP): try the next datagram
+      // A refused earlier send is reported here; anything else ends the draining.
+      if (errno == EINTR || errno == ECONNREFUSED) continue;
+      return;
     }
     if (n == 0 || n > PacketSize || from.sin_family != AF_INET) continue;
     ServerHandleDatagram(int(n), from);
