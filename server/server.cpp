@@ -525,13 +525,18 @@ void SelectWeapon(int slot, uint8_t weapon) {
 }
 
 void SpawnPlayer(int slot) {
-  // Of a few random free floor cells, the one farthest from everybody alive.
+  // Of a few random free floor cells, the one farthest from everybody alive. In a team
+  // game each team first looks in its own part of the map: the west half for the first
+  // team, the east half for the second, the north and the south for the others.
   int bestX = 0, bestY = 0;
   long bestScore = -1;
+  uint8_t team = Slots[slot].Team;
   for (int tries = 0, found = 0; tries < 400 && found < 8; ++tries) {
     int cx = 1 + int(ServerRandom() % 62), cy = 1 + int(ServerRandom() % 62);
     uint16_t x = uint16_t(cx * 64 + 32), y = uint16_t(cy * 64 + 32);
     if (Cell(cx, cy) != ' ' || !IsFreeSpot(x, y)) continue;
+    bool home = team == 0 ? cx < 32 : team == 1 ? cx >= 32 : team == 2 ? cy < 32 : cy >= 32;
+    if (TeamPlay && tries < 300 && !home) continue;
     ++found;
     long nearest = 1L << 30;
     for (int i = 1; i <= MaxSlots; ++i) {

@@ -176,6 +176,23 @@ TEST_F(Rules, ASpectatorKeepsHealthSoItsClientMayFly) {
   EXPECT_EQ(B->Snap.Find(SB)->State, 1);
 }
 
+TEST_F(Rules, TeamsSpawnInTheirOwnHalf) {
+  TServerConfig config;
+  config.ForceTeams = true;
+  Start(config);
+  for (int round = 0; round < 20; ++round) {
+    for (int slot : {1, 2, 3, 4}) {
+      Slots[slot].Used = true;
+      Slots[slot].Team = uint8_t(slot - 1);
+      SpawnPlayer(slot);
+      int cx = Slots[slot].X / 64, cy = Slots[slot].Y / 64;
+      bool home[] = {cx < 32, cx >= 32, cy < 32, cy >= 32};
+      EXPECT_TRUE(home[slot - 1]) << "team " << slot - 1 << " at " << cx << "," << cy;
+      EXPECT_TRUE(IsFreeSpot(Slots[slot].X, Slots[slot].Y));
+    }
+  }
+}
+
 TEST_F(Rules, PickupsAreTakenWhenUsefulAndComeBack) {
   TServerConfig config;
   config.ItemRespawnTicks = 5;
