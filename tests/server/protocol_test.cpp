@@ -1,6 +1,10 @@
 // The conversation with clients over real loopback sockets: refusals, the map, events,
 // time-outs and reconnects.
+#include <cstring>
+#include <random>
+
 #include "harness.h"
+#include "net/packet.h"
 #include "net/rle.h"
 #include "world/map.h"
 
@@ -307,6 +311,41 @@ TEST_F(Protocol, ChatAndJoinsReachEveryone) {
   // The sender hears its own line like everybody else.
   EXPECT_EQ(a.Applied, want);
   EXPECT_EQ(b.Applied, want);
+}
+
+// Datagrams of any length and content from many senders: nothing breaks, and the rules
+// still hold for everybody who got in.
+TEST_F(Protocol, GarbageFromAnywhereBreaksNothing) {
+  TServerConfig config;
+  config.MaxPlayers = 6;
+  config.Bots = 1;
+  Start(config);
+  ServerClose();  // the answers would go to made-up ports of this machine
+  std::mt19937 rng(7);
+  for (int n = 0; n < 20000; ++n) {
+    std::string d(rng() % 60, '\0');
+    for (char& c : d) c = char(rng());
+    if (!d.empty() && rng() % 2) d[0] = char(102 + rng() % 4);
+    if (d.size() > 1 && uint8_t(d[0]) == 102 && rng() % 2) d[1] = 24;
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = htonl(0x7f000001 + rng() % 3);
+    peer.sin_port = htons(uint16_t(1 + rng() % 40));
+    PacketReset();
+    std::memcpy(&Packet[1], d.data(), d.size());
+    ServerHandleDatagram(int(d.size()), peer);
+    if (n % 50 == 0) ServerTick();
+    ASSERT_LE(UsedCount(), 6);
+  }
+  int humans = 0;
+  for (int i = 1; i <= MaxSlots; ++i) {
+    if (!Slots[i].Used) continue;
+    humans += !Slots[i].Bot;
+    EXPECT_LE(Slots[i].Name.size(), 32u);
+    EXPECT_LE(Slots[i].Team, 3);
+    if (Slots[i].State == psAlive) EXPECT_TRUE(IsFreeSpot(Slots[i].X, Slots[i].Y)) << i;
+  }
+  EXPECT_GT(humans, 0);  // some of it was a good connect
 }
 
 }  // namespace
