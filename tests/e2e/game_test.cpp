@@ -35,8 +35,7 @@ extern char** environ;
 namespace {
 
 std::string GameDir() {
-  const char* env = std::getenv("VORLEN_GAME_DIR");
-  return env && *env ? env : VORLEN_TEST_GAME_DIR;
+  return BuiltGameDir().string();
 }
 
 // A small walled arena: bots meet at once, and every floor cell of its middle has bullet

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -235,8 +234,7 @@ class TClientSock {
 
 // The source folder, for the shipped maps.
 inline std::string SourceDir() {
-  const char* env = std::getenv("VORLEN_SOURCE_DIR");
-  return env && *env ? env : VORLEN_TEST_SOURCE_DIR;
+  return BuiltSourceDir().string();
 }
 
 // Row y of a test map, with walls on the ring.
