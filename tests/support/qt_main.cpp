@@ -1,5 +1,5 @@
 // One QApplication for the whole test program, on the platform the environment names
-// (offscreen under ctest).
+// (offscreen under ctest). Test programs that drive the window compile it in.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +10,7 @@ class TQtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     static int argc = 1;
-    static char name[] = "e2e_tests";
+    static char name[] = "vorlen_tests";
     static char* argv[] = {name, nullptr};
     app_ = new QApplication(argc, argv);
     QApplication::setApplicationName("Vorlen:DM");
