@@ -343,7 +343,9 @@ TEST_F(Protocol, GarbageFromAnywhereBreaksNothing) {
     humans += !Slots[i].Bot;
     EXPECT_LE(Slots[i].Name.size(), 32u);
     EXPECT_LE(Slots[i].Team, 3);
-    if (Slots[i].State == psAlive) EXPECT_TRUE(IsFreeSpot(Slots[i].X, Slots[i].Y)) << i;
+    if (Slots[i].State == psAlive) {
+      EXPECT_TRUE(IsFreeSpot(Slots[i].X, Slots[i].Y)) << i;
+    }
   }
   EXPECT_GT(humans, 0);  // some of it was a good connect
 }
