@@ -40,12 +40,13 @@ bool UdpInit() {
   for (int tries = 0;; ++tries) {
     local.sin_port = htons(LocalPort);
     if (bind(Sock, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0) break;
-    if (errno != EADDRINUSE || tries == 65535) {
+    const bool taken = errno == EADDRINUSE;
+    if (taken) WriteLogLine("Port " + std::to_string(LocalPort) + " blocked, try next...");
+    if (!taken || tries == 65535) {
       WriteLogLine("UDP initialization failed! [ bind() ]");
       UdpClose();
       return false;
     }
-    WriteLogLine("Port " + std::to_string(LocalPort) + " blocked, try next...");
     ++LocalPort;
   }
 

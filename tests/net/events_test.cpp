@@ -32,6 +32,13 @@ class EventTest : public ::testing::Test {
   static std::vector<std::string>& Log() { return HeadlessWindow().Items; }
 };
 
+// How many lines the list held each time a sound started: a kind's sound comes before its line.
+std::vector<size_t> LinesAtPlay;
+void RecordSoundAndLines(unsigned buffer, int source) {
+  RecordSound(buffer, source);
+  LinesAtPlay.push_back(HeadlessWindow().Items.size());
+}
+
 std::string Ev(std::initializer_list<int> bytes, const std::string& tail = "") {
   std::string s;
   for (int b : bytes) s.push_back(static_cast<char>(b));
@@ -72,12 +79,15 @@ TEST_F(EventTest, EachKindMakesItsLine) {
     SCOPED_TRACE(testing::PrintToString(c.event));
     Log().clear();
     SoundsPlayed.clear();
+    LinesAtPlay.clear();
+    SoundPlayHook = RecordSoundAndLines;
     HandleEvent(c.event);
     EXPECT_EQ(Log(),
               c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
     using Plays = std::vector<std::pair<unsigned, int>>;
     const Plays expected = c.sound ? Plays{{c.sound, 0}} : Plays{};
     EXPECT_EQ(SoundsPlayed, expected);
+    EXPECT_EQ(LinesAtPlay, std::vector<size_t>(expected.size(), 0));
   }
 }
 

@@ -133,6 +133,8 @@ class NetTest : public ::testing::Test {
   void TearDown() override {
     UdpClose();
     SoundPlayHook = nullptr;
+    // The running commentary of a game belongs on the list, never in the log file.
+    EXPECT_EQ(ReadFileBytes("outlog.txt"), "");
   }
 
   static std::vector<std::string>& Log() { return HeadlessWindow().Items; }
