@@ -41,10 +41,10 @@ TEST_F(SnapshotTest, EachEntryCarriesTheFieldsOfItsClampedState) {
 
   EXPECT_EQ(ServerTick, 0xABCD);
   EXPECT_EQ(ServerMapId, 3);
-  const TClient& spec = Clients[1];
-  EXPECT_EQ(spec.State, 1);
-  EXPECT_EQ(spec.Ping, 0);
-  EXPECT_EQ(spec.Frags, 50);
+  const TClient& spectator = Clients[1];
+  EXPECT_EQ(spectator.State, 1);
+  EXPECT_EQ(spectator.Ping, 0);
+  EXPECT_EQ(spectator.Frags, 50);
   EXPECT_EQ(Clients[2].State, 2);
   EXPECT_EQ(Clients[2].Ping, 0);
   EXPECT_EQ(Clients[2].Frags, 7);
