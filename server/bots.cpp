@@ -33,6 +33,7 @@ struct TBotMind {
 TBotMind Minds[MaxSlots + 1];
 int Dist[Cells];
 int Parent[Cells];
+int Queue[Cells];  // of the flood; fixed, so that a tick allocates nothing for it
 
 bool Walkable(int cx, int cy) {
   return cx > 0 && cy > 0 && cx < 63 && cy < 63 && !BlockingTiles.Has(Cell(cx, cy));
@@ -45,10 +46,11 @@ int CellOf(uint16_t x, uint16_t y) {
 // Breadth-first distances from a cell over walkable cells, eight ways, corners not cut.
 void FloodFrom(int start) {
   for (int i = 0; i < Cells; ++i) Dist[i] = -1, Parent[i] = -1;
-  std::vector<int> queue{start};
+  int tail = 0;
+  Queue[tail++] = start;
   Dist[start] = 0;
-  for (size_t head = 0; head < queue.size(); ++head) {
-    int c = queue[head], cx = c / MapSize, cy = c % MapSize;
+  for (int head = 0; head < tail; ++head) {
+    int c = Queue[head], cx = c / MapSize, cy = c % MapSize;
     for (int dx = -1; dx <= 1; ++dx)
       for (int dy = -1; dy <= 1; ++dy) {
         if (!dx && !dy) continue;
@@ -59,7 +61,7 @@ void FloodFrom(int start) {
         if (Dist[n] >= 0) continue;
         Dist[n] = Dist[c] + 1;
         Parent[n] = c;
-        queue.push_back(n);
+        Queue[tail++] = n;
       }
   }
 }

@@ -219,7 +219,7 @@ void SendSnapshot(int slot) {
       WriteWord(p.Y);
       WriteWord(p.Angle);
     }
-    if (state == 4) WriteByte(p.Weapon);
+    if (state == 4) WriteByte(p.FiredWeapon);
   }
   int present = 0;
   for (int i = 1; i <= ItemCount; ++i) present += ItemPresent[i];
@@ -300,10 +300,11 @@ void Damage(int victim, int shooter, uint8_t weapon) {
     v.Health = uint8_t(v.Health - dmg);
 }
 
-// The same box the client's tracer uses, on the server's positions, lowest slot first.
+// The same box the client's tracer uses, on the server's positions, lowest slot first. Like
+// the client, it spares a player that the previous snapshot did not show alive.
 uint8_t VictimAt(int shooter, uint16_t x, uint16_t y) {
   for (int i = 1; i <= MaxSlots; ++i) {
-    if (i == shooter || !Alive(i) || !Enemies(shooter, i)) continue;
+    if (i == shooter || !Alive(i) || !Slots[i].ShownAlive || !Enemies(shooter, i)) continue;
     const TSlot& p = Slots[i];
     if (uint16_t(x - 30) < p.X && p.X < uint16_t(x + 30) && uint16_t(y - 30) < p.Y &&
         p.Y < uint16_t(y + 30))
@@ -325,6 +326,7 @@ void Fire(int slot) {
   }
   s.Cooldown = WeaponCooldown[w];
   s.FiredThisTick = true;
+  s.FiredWeapon = w;
   TTraceResult r = MarchShot(s.X, s.Y, s.Angle, ShotSpread(w, TickWord), w,
                              [slot](uint16_t px, uint16_t py) { return VictimAt(slot, px, py); });
   if (r.End == teVictim && r.Victim >= 1 && r.Victim <= MaxSlots && Alive(r.Victim))
@@ -747,6 +749,7 @@ void ServerTick() {
     SendEvents(i);
     SendSnapshot(i);
   }
+  for (TSlot& s : Slots) s.ShownAlive = s.Used && s.State == psAlive;
 }
 
 void ServerShutdown() {

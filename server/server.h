@@ -52,6 +52,8 @@ struct TSlot {
   uint8_t Team;
   uint8_t State;  // TPlayerState
   bool FiredThisTick;
+  uint8_t FiredWeapon;  // the weapon of that shot: the last round may switch Weapon at once
+  bool ShownAlive;      // the latest snapshot showed the slot alive: only then can it be hit
   uint16_t X, Y, Angle;
   uint8_t Health, Armor;
   uint8_t Ammo[2];

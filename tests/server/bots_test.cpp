@@ -53,6 +53,44 @@ TEST_P(Bots, PlayARoundOnTheirOwn) {
   EXPECT_GT(angles, 1000);
 }
 
+// Two bots ten cells apart, with and without a wall across the whole map between them: they
+// must not fire at what they cannot see, and must find and fight what they can.
+TEST(BotSight, NoShotsThroughAWallAndAFightWithout) {
+  ScratchDir scratch;
+  for (bool walled : {true, false}) {
+    SCOPED_TRACE(walled ? "walled" : "open");
+    std::vector<std::string> rows = OpenRows();
+    if (walled) rows[32] = std::string(64, 'C');
+    WriteFileBytes("sight.map", MapText("Sight", false, rows));
+    TServerConfig config;
+    config.Quiet = true;
+    config.Seed = 5;
+    config.Bots = 2;
+    config.ScoreLimit = 0;
+    config.MapFiles = {"sight.map"};
+    ASSERT_TRUE(ServerInit(config));
+    Slots[1].X = 32 * 64 + 32, Slots[1].Y = 27 * 64 + 32;
+    Slots[2].X = 32 * 64 + 32, Slots[2].Y = 37 * 64 + 32;
+    int shots = 0;
+    for (int t = 0; t < 300; ++t) {
+      ServerTick();
+      shots += Slots[1].FiredThisTick + Slots[2].FiredThisTick;
+      if (walled) {
+        ASSERT_LT(Slots[1].Y, 32 * 64) << "tick " << t;
+        ASSERT_GE(Slots[2].Y, 33 * 64) << "tick " << t;
+      }
+    }
+    int hurt = (100 - Slots[1].Health) + (100 - Slots[2].Health) + Slots[1].Frags + Slots[2].Frags;
+    if (walled) {
+      EXPECT_EQ(shots, 0);
+      EXPECT_EQ(hurt, 0);
+    } else {
+      EXPECT_GT(shots, 5);
+      EXPECT_GT(hurt, 0);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(ShippedMaps, Bots,
                          ::testing::Values("ironworks.map", "greathall.map", "twinforts.map"));
 

@@ -132,6 +132,41 @@ TEST_F(Rules, AFragCountsAndTheVictimRespawnsOnFreeFloor) {
   EXPECT_EQ(A->Snap.Find(SA)->Frags, 1);
 }
 
+TEST_F(Rules, TheLastRoundIsShownFromTheGunThatFiredIt) {
+  StartTwo();
+  Place(SA, 1000, 2000, 0);
+  Place(SB, 1200, 2000, 180);
+  Slots[SA].Ammo[0] = 1;
+  Step(10, 1000, 2000, 0);
+  // Everybody traces the pistol shot that hit; the shooter's own block has moved on.
+  const TEntry* shot = B->Snap.Find(SA);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->State, 4);
+  EXPECT_EQ(shot->Weapon, 2);
+  EXPECT_EQ(B->Snap.Health, 86);
+  EXPECT_EQ(A->Snap.Ammo0, 0);
+  EXPECT_EQ(A->Snap.Weapon, 1);
+}
+
+TEST_F(Rules, APlayerNotYetShownAliveCannotBeHit) {
+  StartTwo();
+  Place(SA, 1000, 2000, 0);
+  B->SendUpdate(11);  // to the stands
+  Step();
+  ASSERT_EQ(A->Snap.Find(SB)->State, 1);
+  // Back in the game right in the line of fire: clients still saw a spectator there.
+  B->SendUpdate(11);
+  A->SendUpdate(10, 1000, 2000, 0);
+  PollServer();
+  Place(SB, 1200, 2000, 180);
+  ServerTick();
+  for (TClientSock* c : {A.get(), B.get()}) c->Take(c->Drain(50));
+  EXPECT_EQ(A->Snap.Find(SA)->State, 4);
+  EXPECT_EQ(B->Snap.Health, 100);
+  for (int i = 0; i < 18; ++i) Step(10, 1000, 2000, 0);
+  EXPECT_EQ(B->Snap.Health, 86);  // shown alive since: the next shot hits
+}
+
 TEST_F(Rules, TheKnifeReachesOnlyClose) {
   StartTwo();
   for (auto [gap, hurt] : {std::pair{70, true}, std::pair{80, false}}) {
@@ -244,6 +279,7 @@ TEST_F(Rules, TheScoreLimitWinsAndTheNextMapFollows) {
     Place(SB, 1100, 2000, 0);
     Slots[SB].Health = 1;
     Slots[SB].State = 3;
+    Slots[SB].ShownAlive = true;  // as if back for a snapshot already
     Slots[SA].Cooldown = 0;
     Step(10, 1000, 2000, 0);
   }
@@ -274,6 +310,7 @@ TEST_F(Rules, TeamTotalsWinTeamGames) {
     Place(sf, 1100, 2000, 0);
     Slots[sf].Health = 1;
     Slots[sf].State = 3;
+    Slots[sf].ShownAlive = true;
     c.SendUpdate(10, 1000, 2000, 0);
     Tick({&a, &b, &foe});
     Place(shooter, 3000, 3000, 0);  // out of the way of the next shot
