@@ -325,8 +325,11 @@ TEST_F(ControlTest, EscapeTogglesThePause) {
   THeadlessWindow& w = HeadlessWindow();
   ASSERT_TRUE(ControlPaused);
   SetCursorPos(10, 20);
+  Down(vk::LButton);  // the pause is decided before the game keys of the same tick
   Tap(vk::Escape);
   Tick();
+  EXPECT_EQ(Action, 10);
+  Up(vk::LButton);
   EXPECT_FALSE(ControlPaused);
   EXPECT_FALSE(w.PageControlEnabled);
   EXPECT_FALSE(w.PauseLabelVisible);
@@ -339,8 +342,11 @@ TEST_F(ControlTest, EscapeTogglesThePause) {
   Tick();
   EXPECT_FLOAT_EQ(LocalAngle, 2.0f);
 
+  Down(vk::LButton);
   Tap(vk::Escape);
   Tick();
+  EXPECT_EQ(Action, 0);
+  Up(vk::LButton);
   EXPECT_TRUE(ControlPaused);
   EXPECT_TRUE(w.PageControlEnabled);
   EXPECT_TRUE(w.PauseLabelVisible);

@@ -50,6 +50,14 @@ TEST_F(ShotsTest, VictimWindowIsOpenBelowThirtyUnits) {
     Place(2, uint16_t(1000 + c.dx), uint16_t(1000 + c.dy));
     EXPECT_EQ(FindShotVictim(1000, 1000, 1), c.hit ? 2 : 0) << c.dx << "," << c.dy;
   }
+  // The bounds wrap in 16 bits: within 30 units of either end of the range the window is
+  // empty, so even a player standing on the point is not met.
+  Place(2, 10, 1000);
+  EXPECT_EQ(FindShotVictim(10, 1000, 1), 0);
+  Place(2, 1000, 65530);
+  EXPECT_EQ(FindShotVictim(1000, 65530, 1), 0);
+  Place(2, 30, 1000);  // bounds 0 and 60: still a window
+  EXPECT_EQ(FindShotVictim(30, 1000, 1), 2);
 }
 
 TEST_F(ShotsTest, HitMarkAndPainSoundAtTheFirstPointInReach) {
@@ -185,6 +193,11 @@ TEST_F(ShotsTest, TintRequestsNeverGoBelow129) {
   EXPECT_EQ(TintG, 245);
   EXPECT_EQ(TintB, 255);
   RequestTint(200, 116, 126);
+  EXPECT_EQ(TintR, 129);
+  EXPECT_EQ(TintG, 129);
+  EXPECT_EQ(TintB, 129);
+  // Taking more than is left goes below zero, not round to a bright byte again.
+  RequestTint(200, 130, 255);
   EXPECT_EQ(TintR, 129);
   EXPECT_EQ(TintG, 129);
   EXPECT_EQ(TintB, 129);

@@ -101,10 +101,15 @@ TEST_F(TraceTest, StepsAreStoredAsSinglesAndPointsTruncated) {
   const float theta = float(45 * 0.0174532925L);
   const float step = float(std::cos((long double)theta) * 10);
   EXPECT_EQ(r.StepX, step);
-  float fx = 1000.0f;
-  for (int k = 1; k < 4; ++k) {
+  const float stepY = float(std::sin((long double)theta) * 10);
+  EXPECT_EQ(r.StepY, stepY);
+  // Along the whole shot: a point kept in wider precision drifts off these by the 197th.
+  ASSERT_GT(visited.size(), 400u);
+  float fx = 1000.0f, fy = 1000.0f;
+  for (size_t k = 1; k < visited.size(); ++k) {
     fx = fx + step;
-    EXPECT_EQ(visited[k].x, uint16_t(int(fx))) << k;
+    fy = fy + stepY;
+    ASSERT_EQ(visited[k], (Point{uint16_t(int(fx)), uint16_t(int(fy))})) << k;
   }
 }
 
