@@ -71,6 +71,8 @@ void SetLabelText(QLabel* label, const std::string& text) {
   shown.replace(QChar('\r'), QChar('\n'));
   // A caption ends its last line with a line break; that break opens no empty line.
   if (shown.endsWith(QChar('\n'))) shown.chop(1);
+  // Names and chat come from other players: never let a caption be read as markup.
+  label->setTextFormat(Qt::PlainText);
   label->setText(shown);
   // An empty caption still measures one line, as an auto-sized label of one space.
   const QString measured = shown.isEmpty() ? QStringLiteral(" ") : shown;
@@ -228,6 +230,11 @@ TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
 
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  RunGuarded(::FormResize);
+}
+
 void TForm1::SyncPages() {
   const QRect page = PageControl1->PageRect();
   for (int i = 0; i < PageControl1->count(); ++i)
@@ -350,8 +357,9 @@ void FormCreate() {
 }
 
 void InitSubsystems() {
-  SoundInit();
+  // Marked before it runs: a file error in the middle of it may leave the device open.
   Form1->SoundStarted = true;
+  SoundInit();
   InitFrameBuffer();
   ResetWorld();
   ClearHistory();

@@ -98,6 +98,10 @@ class TForm1 : public QWidget, public TWindowLink {
 
   // Places the pages inside PageControl1 for its current size (also before it is shown).
   void SyncPages();
+
+ protected:
+  // The window's resize handler: FormResize, as when the window is first shown.
+  void resizeEvent(QResizeEvent* event) override;
 };
 
 // A label's caption: single-byte text, carriage returns as line breaks; the label then

@@ -12,8 +12,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Qt takes the whole locale from the environment; numbers in text stay plain C digits.
   std::setlocale(LC_NUMERIC, "C");
+  // The display name defaults to this name. Setting it as well would make the X11 platform
+  // append a dash and "Vorlen:DM" to the window's own caption.
   QApplication::setApplicationName("Vorlen:DM");
-  QApplication::setApplicationDisplayName("Vorlen:DM");
 
   TForm1 form;
   RunGuarded(FormCreate);

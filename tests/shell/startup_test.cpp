@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <initializer_list>
 
@@ -98,6 +99,11 @@ TEST_F(TShell, SuccessfulStartUpSetsVersionHelpPageAndOptions) {
   EXPECT_EQ(Options.VolumeLevel, 49) << "the volume bar brought the default into its range";
   EXPECT_EQ(form->ChatBox->maxLength(), 80);
   EXPECT_EQ(form->PageControl1->currentIndex(), 0) << "starts on the About page";
+  // The version label got its text after start-up's layout; showing the window lays it out
+  // again, so it ends right-aligned like any other text.
+  form->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->Label15->geometry().right() + 1, 790);
   EXPECT_TRUE(Boxes.empty());
 }
 
@@ -131,7 +137,9 @@ TEST_F(TShell, TickStepsAnimPhaseAndShowsTheRateOfEach33Ticks) {
   for (int tick = 1; tick <= 33; ++tick) {
     fakeNow += tick < 33 ? 30 : 40;  // 1000 ms for the whole group
     Timer1Timer();
-    if (tick <= 8) EXPECT_EQ(AnimPhase, phases[tick - 1]) << "tick " << tick;
+    if (tick <= 8) {
+      EXPECT_EQ(AnimPhase, phases[tick - 1]) << "tick " << tick;
+    }
     if (tick < 33) {
       EXPECT_EQ(FpsFrames, tick);
       EXPECT_EQ(form->Label6->text(), "FPS:") << "tick " << tick;

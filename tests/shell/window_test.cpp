@@ -79,6 +79,14 @@ TEST_F(TShell, OverlayStacksUnderTheLogLines) {
             QPoint(form->Label9->x() + form->Label9->width() + 5, form->Label8->y()));
   EXPECT_EQ(form->Label14->pos(), QPoint(0, form->Label8->y() + form->Label8->height()));
   EXPECT_EQ(form->Label10->text(), "Alice\nBob");
+
+  // Names come from other players: one that looks like markup is shown as written.
+  const QString name = "<h1>Eve</h1>";
+  form->SetScoreboard("0\r", "0\r", name.toStdString() + "\r", "");
+  EXPECT_EQ(form->Label10->text(), name);
+  EXPECT_GE(form->Label10->sizeHint().width(),
+            form->Label10->fontMetrics().horizontalAdvance(name));
+  EXPECT_LT(form->Label10->sizeHint().height(), 2 * form->Label10->fontMetrics().height());
 }
 
 TEST_F(TShell, OverlayVisibilityFollowsTheSwitchAndTeamGames) {

@@ -13,8 +13,7 @@ class TQtEnvironment : public ::testing::Environment {
     static char name[] = "vorlen_tests";
     static char* argv[] = {name, nullptr};
     app_ = new QApplication(argc, argv);
-    QApplication::setApplicationName("Vorlen:DM");
-    QApplication::setApplicationDisplayName("Vorlen:DM");
+    QApplication::setApplicationName("Vorlen:DM");  // as the program names itself
   }
   void TearDown() override { delete app_; }
 
