@@ -13,6 +13,10 @@
 #include <memory>
 #include <string>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "options/config.h"
 #include "options/page.h"
 #include "platform/errors.h"
@@ -353,6 +357,28 @@ TEST_F(OptionsPageTest, FileErrorsReachTheErrorBox) {
   SetErrorBox([&](const std::string& reason) { shown = reason; });
   Find<QPushButton>("SpeedButton2")->click();
   EXPECT_NE(shown.find("config"), std::string::npos);
+}
+
+TEST_F(OptionsPageTest, AConfigThatCannotBeReadEndsTheLoadBeforeThePageIsRefreshed) {
+  StartUp();
+  Find<QSlider>("TrackBar2")->setValue(5);
+  // A socket named "config" exists and is not a folder, but it cannot be opened as a file.
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "config");
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  Options.VolumeLevel = 30;
+
+  std::string shown;
+  SetErrorBox([&](const std::string& reason) { shown = reason; });
+  Find<QPushButton>("SpeedButton5")->click();
+  close(sock);
+  EXPECT_NE(shown.find("config"), std::string::npos);
+  EXPECT_EQ(Find<QSlider>("TrackBar2")->value(), 5);  // not pushed from the record
+  EXPECT_EQ(Options.VolumeLevel, 30);
+  EXPECT_TRUE(HeadlessWindow().Items.empty());
 }
 
 }  // namespace
