@@ -223,6 +223,29 @@ TEST_F(AssetsTest, SkinsWalkFireAndFallInFourDifferentUniforms) {
   }
 }
 
+// A uniform close to the grey of the default floor melts into it, and most of a soldier is
+// seen against the floor: hardly any of his pixels may look like it.
+TEST_F(AssetsTest, SoldiersStandOutFromTheFloor) {
+  auto floorLike = [](uint32_t p) {
+    int d = 0;
+    for (int shift : {0, 8, 16}) d += std::abs(int((p >> shift) & 255) - 0x76);
+    return d < 40;
+  };
+  for (int t = 0; t < 4; ++t)
+    for (int f : {0, 8, 16}) {
+      const TSpriteImage& img = SkinImages[t][f];
+      int drawn = 0, like = 0;
+      for (int x = 0; x < img.Width; ++x)
+        for (int y = 0; y < img.Height; ++y)
+          if (!IsKey(img, x, y)) {
+            ++drawn;
+            like += floorLike(img.Pixels[x][y]);
+          }
+      ASSERT_GT(drawn, 0);
+      EXPECT_LT(like * 100 / drawn, 5) << Where("skin", t, f);
+    }
+}
+
 TEST_F(AssetsTest, EffectsAreSmallAndDrawnLow) {
   for (int k = 0; k < 3; ++k)
     for (int f = 0; f < 4; ++f) {

@@ -250,18 +250,31 @@ void PistolFP(P& p, bool firing) {
   p.translate(0, dy);
   if (firing) Flash(p, {40, 17}, 9.5f, 4001);
   Arm(p, {40, 86}, {40, 66}, 24);
+  // Seen from behind and a little above: the slide's flat top runs away from the eye and
+  // narrows only a little, its lit left flank shows, and its back face sits over the hand.
+  // A strong taper would read as a cone rather than a gun.
   p.setPen(Qt::NoPen);
-  p.setBrush(MetalAcross(30, 50, kBlued));
-  p.drawPath(Poly({{30, 52}, {50, 52}, {45, 22}, {35, 22}}));
-  p.setBrush(ToColor(Scale(kBlued, 0.6f)));
-  p.drawRect(QRectF(32, 48, 16, 4));
+  p.setBrush(ToColor(Scale(kBlued, 1.3f)));
+  p.drawPath(Poly({{31, 45}, {33.5, 45}, {36.5, 21}, {35.5, 21}}));  // left flank
+  p.setBrush(MetalAcross(33, 47, kBlued));
+  p.drawPath(Poly({{33, 45}, {47, 45}, {44, 20}, {36, 20}}));  // top
+  p.setPen(QPen(ToColor(Scale(kBlued, 0.55f)), 0.8));
+  for (int i = 0; i < 5; ++i) {
+    float y = 40.5f - i * 1.6f;  // grip serrations at the rear of the slide
+    p.drawLine(QPointF(34 + i * 0.15f, y), QPointF(46 - i * 0.15f, y));
+  }
+  p.setPen(QPen(ToColor(Scale(kBlued, 2.0f)), 0.8));
+  p.drawLine(QPointF(40, 44), QPointF(40, 22));  // the sighting rib catches the light
+  p.setPen(Qt::NoPen);
+  p.setBrush(ToColor(Scale(kBlued, 0.7f)));
+  p.drawRect(QRectF(31, 45, 18, 8));  // back face of the slide
   p.setBrush(ToColor(Scale(kBlued, 0.3f)));
-  p.drawRect(QRectF(38, 47, 4, 5));  // rear sight notch
+  p.drawRect(QRectF(38, 44, 4, 4));  // rear sight notch
   p.setBrush(ToColor(Scale(kSteel, 1.4f)));
-  p.drawRect(QRectF(38.8, 18, 2.4, 5));  // front sight
-  p.setBrush(QColor(20, 20, 24));
-  p.drawEllipse(QRectF(37.5, 22.5, 5, 2.5));
-  Hand(p, QRectF(28, 50, 25, 22));
+  p.drawRect(QRectF(39, 17, 2, 4));  // front sight
+  p.setBrush(ToColor(Scale(kBlued, 0.45f)));
+  p.drawRect(QRectF(35, 52, 10, 5));  // frame above the grip
+  Hand(p, QRectF(29, 54, 23, 20));
 }
 
 void Mp40FP(P& p, bool firing) {

@@ -52,8 +52,9 @@ struct TLook {
 };
 
 const TLook kLooks[4] = {
-    {Rgb(104, 106, 110), Rgb(76, 78, 82), Rgb(26, 26, 28), Rgb(222, 172, 132), Rgb(40, 40, 44),
-     Rgb(20, 20, 22), 0},
+    // A darker, faintly green field grey: a plain grey would melt into the grey floor.
+    {Rgb(82, 90, 84), Rgb(58, 62, 60), Rgb(22, 22, 24), Rgb(222, 172, 132), Rgb(34, 34, 38),
+     Rgb(16, 16, 18), 0},
     {Rgb(58, 96, 48), Rgb(70, 74, 44), Rgb(44, 38, 28), Rgb(128, 176, 92), Rgb(0, 0, 0),
      Rgb(120, 40, 30), 1},
     {Rgb(160, 138, 90), Rgb(118, 92, 60), Rgb(60, 42, 28), Rgb(212, 160, 118), Rgb(106, 96, 62),
@@ -346,8 +347,16 @@ void DrawHead(QPainter& p, const TView& v, const TFigure& fig, const TPart& part
       p.setPen(QPen(ToColor(look.Trim), 1.2, Qt::SolidLine, Qt::FlatCap));
       p.drawLine(crown - ax * (r * 0.95f) - up * 1.0f, crown + ax * (r * 0.95f) - up * 1.0f);
       if (facing > -0.3f) {
-        p.setPen(QPen(QColor(20, 20, 24), 1.4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(at(1.5f, 0, 1.4f), at(5.6f, 0, 1.0f));
+        // The visor is a flat half disc in front of the brow: a line from the side, a wide
+        // shade above the eyes from the front.
+        QPolygonF visor;
+        for (int i = 0; i <= 8; ++i) {
+          float a = Rad(-90.0f + 22.5f * i);
+          visor << at(1.4f + std::cos(a) * 3.8f, std::sin(a) * 4.4f, 3.3f - std::cos(a) * 0.3f);
+        }
+        p.setPen(QPen(QColor(14, 14, 18), 0.6));
+        p.setBrush(QColor(24, 24, 30));
+        p.drawPolygon(visor);
       }
       break;
     }
