@@ -16,7 +16,8 @@
 // Floating-point rule of the renderer: every named quantity is a float, but an expression
 // of more than one operation is evaluated in long double and rounded once when stored, so
 // the pictures match to the last pixel wherever the rounding decides a row or a column.
-// Single operations on floats are written in float: their one rounding is the same.
+// Single operations on two floats are written in float: their one rounding is the same. A
+// decimal constant is not a float, though: 0.005 joins an expression as a long double.
 
 namespace {
 uint32_t FrameStore[ViewWidth * ViewHeight];
@@ -210,7 +211,8 @@ void CastWalls() {
       }
       std::fill_n(pixels + wallEnd + 1, ViewHeight - 1 - wallEnd, floor);
     }
-    cameraX = cameraX + 0.005f;
+    // The step is the exact decimal, not its nearest float: the sum is rounded once.
+    cameraX = static_cast<float>(cameraX + 0.005L);
   }
 
   if (camInGrid) Cell(mapX0, mapY0) = saved;
