@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "net/protocol.h"
+#include "render/frame.h"
 #include "shell/form.h"
 #include "shell/log.h"
 #include "shell_fixture.h"
@@ -148,6 +149,36 @@ TEST_F(TShell, TickStepsAnimPhaseAndShowsTheRateOfEach33Ticks) {
   EXPECT_EQ(form->Label6->text(), "FPS:34");  // 1033 / 1000 * 33 = 34.089
   EXPECT_EQ(FpsFrames, 0);
   EXPECT_EQ(FpsAccumMs, 0u);
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(TShell, EveryPageTicksButOnlyTheGamePageDrawsAFrame) {
+  RunGuarded(FormCreate);
+  ASSERT_FALSE(form->StartFailed);
+  form->Timer1->stop();
+  TUdp server(0, false);
+  form->Edit1->setText(QString::fromStdString("127.0.0.1:" + std::to_string(server.Port)));
+  form->SpeedButton1->click();
+  const auto unchanged = [] {
+    return std::all_of(FrameBits, FrameBits + ViewWidth * ViewHeight,
+                       [](uint32_t p) { return p == 0x123456u; });
+  };
+  std::fill(FrameBits, FrameBits + ViewWidth * ViewHeight, 0x123456u);
+  for (int page : {0, 1, 3}) {
+    form->PageControl1->setCurrentIndex(page);
+    const uint8_t phase = AnimPhase;
+    Timer1Timer();
+    EXPECT_NE(AnimPhase, phase) << "page " << page;
+    EXPECT_TRUE(unchanged()) << "no frame on page " << page;
+  }
+  const std::vector<std::string> sent = server.Drain();
+  ASSERT_EQ(sent.size(), 1u) << "the first tick of a group sends the connect request";
+  EXPECT_EQ(static_cast<uint8_t>(sent[0][0]), msgConnect);
+  EXPECT_EQ(FpsFrames, 3) << "the meter counts ticks on every page";
+
+  form->PageControl1->setCurrentIndex(2);
+  Timer1Timer();
+  EXPECT_FALSE(unchanged()) << "the Game page draws";
   EXPECT_TRUE(Boxes.empty());
 }
 
