@@ -308,6 +308,9 @@ TEST_F(ControlTest, MouseTurnWrapsAtMostOnceAndRecentresTheCursor) {
       {0.0f, -2, 359.8f},      // -0.2
       {10.0f, -4000, -30.0f},  // -390: one correction only
       {350.0f, 4000, 390.0f},  // 750: one correction only
+      // -10 pixels at 0.1f degrees are a hair more than -1 before rounding: the sum dips
+      // below 0 and wraps, where single-precision arithmetic would have left 0.
+      {1.0f, -10, 360.0f},
   };
   Play();
   for (const Case& c : cases) {
@@ -409,6 +412,33 @@ TEST_F(ControlTest, FixedKeysAndOverlayKeyActPausedButOnlyOnTheGamePage) {
   Tap(vk::Return);
   Tick();
   EXPECT_EQ(w.Chat, "draft");
+}
+
+TEST_F(ControlTest, PressedKeysActOnlyInTheFirstTickTheyAreHeld) {
+  THeadlessWindow& w = HeadlessWindow();
+  Play();
+  w.ChatFocused = true;
+  Clients[1].State = 1;  // a spectator, so the spy key has somewhere to go
+  Clients[4].State = Clients[6].State = 3;
+  for (int key : {int(vk::F9), int(vk::Tab), int(vk::Return), int('G'), int(vk::Space)}) Down(key);
+  for (int t = 1; t <= 3; ++t) {
+    SCOPED_TRACE(t);
+    w.Chat = "hi";
+    Tick();
+    EXPECT_EQ(w.Screenshots.size(), 1u);
+    EXPECT_EQ(w.VisibilityUpdates, 1);
+    EXPECT_EQ(Options.ShowOverlay, 0);
+    EXPECT_EQ(w.Chat, t == 1 ? "" : "hi");
+    EXPECT_EQ(Action, t == 1 ? 11 : 0);
+    EXPECT_EQ(ViewIndex, 4);
+  }
+  ResetKeysForTests();
+  SetMainWindowActive(true);
+  Down(vk::Escape);
+  for (int t = 1; t <= 3; ++t) {
+    Tick();
+    EXPECT_TRUE(ControlPaused) << t;
+  }
 }
 
 TEST_F(ControlTest, SpyViewCyclesThroughSlotsInTheGameAndBackToSelf) {
