@@ -465,9 +465,16 @@ void HandleUpdate(int slot) {
   }
   s.AckSeq = seq;
   // An update that answers a snapshot sent after the last map message, without asking for
-  // the map, shows that the client holds the map and has its event numbering from it.
-  if (action != 15 && s.MapSentId == CurrentMapId && int16_t(echo - s.MapSentTick) >= 0)
-    s.MapConfirmed = true;
+  // the map, shows that the client holds the map; its event number then has to be the map
+  // message's 0. A client that kept the map but not the message (a fresh numbering for the
+  // same map) gets the message again.
+  if (!s.MapConfirmed && action != 15 && s.MapSentId == CurrentMapId &&
+      int16_t(echo - s.MapSentTick) >= 0) {
+    if (seq == 0)
+      s.MapConfirmed = true;
+    else
+      s.MapWanted = true;
+  }
   s.Angle = angle % 360;
   s.FireHeld = action == 10;
   if (action >= 1 && action <= 5) SelectWeapon(slot, action);

@@ -197,6 +197,29 @@ TEST_F(Protocol, RunningOutOfBatchNumbersRestartsThemWithAFreshMap) {
             (std::vector<std::string>{std::string({char(4), char(sa)}) + "after the last number"}));
 }
 
+TEST_F(Protocol, AFreshNumberingWhoseMapMessageIsLostIsSentAgain) {
+  Start();
+  TClientSock a(Port);
+  uint8_t sa = Join(a, "Alpha");
+  Settle({&a});
+  Slots[sa].BatchSeq = 65535;
+  a.EventSeq = 65535;  // as if it had applied every one of them
+  a.Send(Chat("after the last number"));
+  int mapsBefore = a.MapsReceived;
+  PollServer();
+  ServerTick();
+  std::vector<std::string> got = a.Drain(50);
+  std::erase_if(got, [](const std::string& d) { return !d.empty() && uint8_t(d[0]) == 108; });
+  a.Take(got);  // the map message is lost; the client keeps its map and its number
+  for (int i = 0; i < 6; ++i) {
+    a.SendUpdate(0);
+    Tick({&a});
+  }
+  EXPECT_EQ(a.MapsReceived, mapsBefore + 1);
+  EXPECT_EQ(a.Applied,
+            (std::vector<std::string>{std::string({char(4), char(sa)}) + "after the last number"}));
+}
+
 TEST_F(Protocol, PingFollowsTheEchoedTick) {
   Start();
   TClientSock a(Port), b(Port);
