@@ -200,6 +200,36 @@ TEST_F(FrameTest, DeadViewSinksAndTurnsRedThenRecovers) {
   EXPECT_EQ(TintG, 255);
 }
 
+TEST_F(FrameTest, ViewAngleFollowsTheMouseOnlyForTheOwnLivingView) {
+  struct Case {
+    const char* what;
+    uint8_t viewIndex, state;
+    uint16_t angle;
+  } cases[] = {
+      {"own, alive: the mouse's angle truncated", 1, 3, 10},
+      {"own, firing", 1, 4, 10},
+      {"own, dead: the snapshot's angle", 1, 2, 20},
+      {"another player's view", 2, 3, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceViewer(10.5f, 10.5f, 20);
+    Clients[2] = Clients[1];
+    Clients[2].Angle = 30;
+    LocalAngle = 10.7f;
+    ViewIndex = c.viewIndex;
+    Clients[c.viewIndex].State = c.state;
+    UpdateCamera();
+    EXPECT_EQ(ViewAngle, c.angle);
+  }
+  // Degrees become radians by the decimal factor 0.0174532925, a little short of pi / 180:
+  // at 90 degrees the direction keeps a trace of x.
+  PlaceViewer(10.5f, 10.5f, 90);
+  UpdateCamera();
+  EXPECT_EQ(DirY, 1.0f);
+  EXPECT_NEAR(DirX, 1.7948966e-9, 1e-15);
+}
+
 TEST_F(FrameTest, InitFrameBufferSharesTheMemoryWithTheImage) {
   EXPECT_EQ(FrameImage.constBits(), reinterpret_cast<const uchar*>(FrameBits));
   EXPECT_EQ(FrameImage.format(), QImage::Format_RGB32);

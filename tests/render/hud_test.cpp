@@ -111,6 +111,22 @@ TEST_F(OverlayTest, AliveViewDrawsGunPanelFaceIconAndNumbers) {
   EXPECT_EQ(At(160, 50), Green);
 }
 
+TEST_F(OverlayTest, RestingGunStandsWhereTheFiringOneDoesAndThePanelCoversIt) {
+  // A resting picture twice as tall as the firing one still starts at the firing picture's
+  // corner (140, 30), so it reaches down into the panel, which is drawn over it.
+  QImage tall = SolidImage(41, 100, Green);
+  tall.setPixel(0, 0, Key);
+  WriteBmp("sprites\\hud_g2_0.bmp", tall);
+  LoadImages();
+  DrawHud();
+  EXPECT_EQ(At(140, 30), 0xFFFFFFFFu);  // its key corner
+  EXPECT_EQ(At(141, 30), Green);
+  EXPECT_EQ(At(139, 31), 0xFFFFFFFFu);
+  EXPECT_EQ(At(160, 79), Green);
+  EXPECT_EQ(At(160, 80), Red);
+  EXPECT_EQ(At(160, 119), Red);
+}
+
 TEST_F(OverlayTest, DeadViewHasNoGun) {
   Clients[1].State = 2;
   DrawHud();

@@ -1,6 +1,8 @@
 #include <QImage>
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "render/images.h"
@@ -108,6 +110,44 @@ TEST_F(ImagesTest, MissingSpriteFilesInheritThePreviousFileOfTheOrder) {
   EXPECT_EQ(std::memcmp(&SkinImages[3][29], &d, sizeof(TSpriteImage)), 0);
   EXPECT_EQ(std::memcmp(&EffectImages[2][3], &d, sizeof(TSpriteImage)), 0);
   EXPECT_EQ(std::memcmp(&ItemImages['9'], &d, sizeof(TSpriteImage)), 0);
+}
+
+TEST_F(ImagesTest, LoadImagesGoesThroughTheSetsInItsOrder) {
+  // One file at the start of each later sprite set: every missing file shows the last file
+  // read before it, which tells the order of the sets and of the loops within them.
+  const uint32_t a = 0x0000AA, b = 0x00BB00, c = 0xCC0000, d = 0x00DDDD;
+  WriteBmp("sprites\\dc.bmp", SolidImage(3, 3, a));
+  WriteBmp("sprites\\skin_1_0.bmp", SolidImage(3, 3, b));
+  WriteBmp("sprites\\e0_1.bmp", SolidImage(3, 3, c));
+  WriteBmp("sprites\\it3.bmp", SolidImage(3, 3, d));
+  LoadImages();
+  struct Case {
+    const char* what;
+    const TSpriteImage& image;
+    uint32_t colour;
+  } cases[] = {
+      {"da", DecorImages['a'], 0},       {"db", DecorImages['b'], 0},
+      {"dz", DecorImages['z'], a},       {"skin_0_29", SkinImages[0][29], a},
+      {"skin_1_0", SkinImages[1][0], b}, {"skin_3_29", SkinImages[3][29], b},
+      {"e0_0", EffectImages[0][0], b},   {"e0_1", EffectImages[0][1], c},
+      {"e1_0", EffectImages[1][0], c},   {"it2", ItemImages['2'], c},
+      {"it3", ItemImages['3'], d},       {"it9", ItemImages['9'], d},
+  };
+  for (const Case& k : cases) EXPECT_EQ(k.image.Pixels[0][0], k.colour) << k.what;
+
+  // The heads-up files come in their own order: faces, panel, guns, icons.
+  std::vector<std::string> expected;
+  for (int t = 0; t < 4; ++t) expected.push_back("sprites\\hud_skin_" + std::to_string(t) + ".bmp");
+  expected.push_back("sprites\\hudpanel.bmp");
+  for (int w = 1; w <= 5; ++w)
+    for (int p = 0; p < 2; ++p)
+      expected.push_back("sprites\\hud_g" + std::to_string(w) + "_" + std::to_string(p) + ".bmp");
+  for (int w = 1; w <= 5; ++w) expected.push_back("sprites\\hud_w" + std::to_string(w) + ".bmp");
+  for (std::string& line : expected) line += " not found!";
+  EXPECT_EQ(HeadlessWindow().Items, expected);
+  // Missing files are a start-up problem: they go to the log file too.
+  EXPECT_NE(ReadFileBytes("outlog.txt").find("sprites\\hudpanel.bmp not found!"),
+            std::string::npos);
 }
 
 TEST_F(ImagesTest, HudPositionsFollowThePanelAndTheFiringGunWithWrap) {
