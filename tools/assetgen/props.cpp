@@ -816,27 +816,32 @@ QImage Dust(int frame) {
 }
 
 QImage SpawnFlash(int frame) {
+  // A saturated blue beam round a warm white core, with gold and white sparks: pale blues
+  // alone vanish against the grey floor and ceiling.
   QImage art = NewArt(32, 56);
   P p(&art);
   p.setRenderHint(P::Antialiasing);
   float w = 4 + frame * 4.0f;
   int fade = 255 - frame * 40;
   QLinearGradient beam(16 - w, 0, 16 + w, 0);
-  beam.setColorAt(0, QColor(80, 140, 255, 0));
-  beam.setColorAt(0.5, QColor(200, 230, 255, fade));
-  beam.setColorAt(1, QColor(80, 140, 255, 0));
+  beam.setColorAt(0, QColor(30, 70, 255, 0));
+  beam.setColorAt(0.22, QColor(40, 100, 255, fade));
+  beam.setColorAt(0.5, QColor(190, 220, 255, fade));
+  beam.setColorAt(0.78, QColor(40, 100, 255, fade));
+  beam.setColorAt(1, QColor(30, 70, 255, 0));
   p.setPen(Qt::NoPen);
   p.setBrush(beam);
   p.drawRect(QRectF(16 - w, 4 + frame * 4, 2 * w, 52 - frame * 4));
-  Fill(p, QColor(225, 240, 255, fade));
+  Fill(p, QColor(255, 246, 214, fade));
   p.drawRect(QRectF(16 - w * 0.3f, 6 + frame * 4, w * 0.6f, 48 - frame * 4));
   TRng rng{3201u + frame};
   for (int i = 0; i < 10 + frame * 4; ++i) {
     QPointF at(RngRange(rng, 16 - w - 4, 16 + w + 4), RngRange(rng, 4, 55));
-    Fill(p, QColor(220, 240, 255, fade + 20));
+    Fill(p, i % 2 == 0 ? QColor(255, 214, 80, std::min(255, fade + 20))
+                       : QColor(240, 246, 255, std::min(255, fade + 20)));
     p.drawEllipse(at, 1.0, 1.0);
   }
-  Fill(p, QColor(120, 180, 255, fade));
+  Fill(p, QColor(50, 110, 255, fade));
   p.drawEllipse(QRectF(16 - w - 4, 52, 2 * w + 8, 4));
   return KeyOutDither(art, KeyCyan);
 }

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     // Close up, across the seam between the two cells of one letter.
     for (int k = 0; k < 26; k += 1) {
       ClearPlayers();
-      PlaceViewer(3.0f + 2.0f * k, 1.6f, 270);
+      PlaceViewer(2.0f + 2.0f * k, 1.6f, 270);
       shots.push_back(Shot());
     }
     Save(Sheet(shots, 6), "walls_close");
@@ -181,6 +181,15 @@ int main(int argc, char** argv) {
       shots.push_back(Shot());
     }
     Save(Sheet(shots, 3), "decorations");
+    shots.clear();
+    // One at a time from two cells, by a spectator, so nothing of the panel is in the way.
+    for (int k = 0; k < 26; ++k) {
+      ClearPlayers();
+      PlaceViewer(5.5f + 2.0f * k, 10.5f, 270);
+      Clients[1].State = 1;
+      shots.push_back(Shot().copy(200, 0, 400, 600));
+    }
+    Save(Sheet(shots, 9, 200, 300), "decorations_close");
     shots.clear();
     for (int k = 0; k < 5; ++k) {
       ClearPlayers();
@@ -236,8 +245,8 @@ int main(int argc, char** argv) {
       PlaceSoldier(2, 33.5f, 44.8f, 180, 1, 0, false);
       Effects[0] = {33.45f, 44.8f, uint8_t(f), 0, hitLift[f]};
       Effects[1] = {33.0f, 46.4f, uint8_t(f), 1, 110};
-      PlaceSoldier(3, 36.5f, 44.0f, 180, 2, 0, false);
-      Effects[2] = {36.5f, 44.0f, uint8_t(f), 2, 0};
+      PlaceSoldier(3, 35.5f, 47.2f, 180, 2, 0, false);
+      Effects[2] = {35.5f, 47.2f, uint8_t(f), 2, 0};
       shots.push_back(Shot());
     }
     Save(Sheet(shots, 2), "effects");

@@ -441,9 +441,17 @@ QImage Render(const TFigure& fig, const TLook& look, float facingDeg, bool centr
       case 2:
         DrawHead(p, v, fig, *part, look);
         break;
-      case 3:
-        DrawFlash(p, a, part->W0);
+      case 3: {
+        // Always drawn, so that a player sees a shot from any side; from behind, where the
+        // body would hide it, a smaller one beside the head rather than a blaze over it.
+        float facing = -Depth(v, fig.Forward);
+        if (facing < -0.7f) {
+          float headX = float(Project(v, fig.HeadAt).x());
+          a.rx() = headX + (a.x() >= headX ? 6.0f : -6.0f);
+        }
+        DrawFlash(p, a, part->W0 * (facing < -0.7f ? 0.6f : 1.0f));
         break;
+      }
       case 4: {
         p.setPen(Qt::NoPen);
         p.setBrush(ToColor(part->Colour));
