@@ -29,6 +29,18 @@ TEST_F(TShell, WindowHasItsCaptionSizeAndNamedControls) {
   EXPECT_EQ(form->Label11->size(), QSize(256, 32));
   EXPECT_EQ(form->ChatBox->focusPolicy(), Qt::ClickFocus);
   EXPECT_FALSE(form->Timer1->isActive()) << "not before start-up succeeded";
+
+  // The Game page paints its children from the bottom up in this order, the chat line last.
+  QStringList stacking;
+  for (QObject* child : form->TabSheet4->children())
+    if (child->isWidgetType()) stacking << child->objectName();
+  EXPECT_EQ(stacking, QStringList({"Image1", "Label6", "Label7", "Label8", "Label9", "Label10",
+                                   "Label11", "Label2", "Image3", "Label14", "ChatBox"}));
+  EXPECT_EQ(form->SpeedButton1->geometry(), QRect(3, 3, 78, 24));
+  EXPECT_EQ(form->SpeedButton1->text(), "Connect!");
+  EXPECT_EQ(form->Label1->pos(), QPoint(86, 7));
+  EXPECT_EQ(form->Label1->text(), "Server Address:");
+  EXPECT_EQ(form->Edit1->geometry(), QRect(194, 4, 135, 21));
   EXPECT_EQ(WindowLink(), form.get());
   form.reset();
   EXPECT_EQ(WindowLink(), &HeadlessWindow()) << "the window takes itself away";
