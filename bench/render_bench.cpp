@@ -22,8 +22,8 @@
 #include "render/images.h"
 #include "render/sprites.h"
 #include "shell/link.h"
-#include "shell/tick.h"
 #include "shell/state.h"
+#include "shell/tick.h"
 #include "world/map.h"
 #include "world/players.h"
 
