@@ -20,6 +20,9 @@ constexpr int Cells = MapSize * MapSize;
 struct TBotMind {
   std::vector<int> Path;  // cells still to walk, the next one last
   int Enemy;
+  int LastEnemy;  // the enemy last in sight, and for how many ticks it has been out of it
+  int LostFor;
+  int LastSeenCell;
   int Reaction;  // ticks before the bot may fire at a newly seen enemy
   int AimError;  // degrees, renewed now and then
   int AimTimer;
@@ -159,16 +162,25 @@ bool StepToward(TSlot& s, double tx, double ty) {
   return moved;
 }
 
-int FindEnemy(int slot) {
+bool InSight(int slot, int i) {
+  const TSlot& s = Slots[slot];
+  const TSlot& p = Slots[i];
+  if (i == slot || !p.Used || p.State != psAlive) return false;
+  if (TeamPlay && p.Team == s.Team) return false;
+  return std::hypot(double(p.X) - s.X, double(p.Y) - s.Y) < SightRange &&
+         LineOfSight(s.X, s.Y, p.X, p.Y);
+}
+
+// The enemy being fought while it stays in sight, otherwise the nearest one in sight.
+int FindEnemy(int slot, int current) {
+  if (current && InSight(slot, current)) return current;
   const TSlot& s = Slots[slot];
   int best = 0;
   double bestDist = SightRange;
   for (int i = 1; i <= MaxSlots; ++i) {
-    const TSlot& p = Slots[i];
-    if (i == slot || !p.Used || p.State != psAlive) continue;
-    if (TeamPlay && p.Team == s.Team) continue;
-    double d = std::hypot(double(p.X) - s.X, double(p.Y) - s.Y);
-    if (d < bestDist && LineOfSight(s.X, s.Y, p.X, p.Y)) best = i, bestDist = d;
+    if (!InSight(slot, i)) continue;
+    double d = std::hypot(double(Slots[i].X) - s.X, double(Slots[i].Y) - s.Y);
+    if (d < bestDist) best = i, bestDist = d;
   }
   return best;
 }
@@ -196,19 +208,36 @@ void BotThink(int slot) {
   s.FireHeld = false;
   if (s.State != psAlive) {
     m.Path.clear();
-    m.Enemy = 0;
+    m.Enemy = m.LastEnemy = 0;
     return;
   }
   if (--m.AimTimer <= 0) {
     m.AimError = int(ServerRandom() % 9) - 4;
     m.AimTimer = 10 + int(ServerRandom() % 20);
   }
-  int enemy = FindEnemy(slot);
-  if (enemy != m.Enemy) {
+  int enemy = FindEnemy(slot, m.Enemy);
+  if (enemy == 0 && m.Enemy != 0) {
+    // Out of sight behind a corner: go after it, and know it again when it shows up.
+    m.LastEnemy = m.Enemy;
+    m.LostFor = 0;
+    m.Enemy = 0;
+    m.Path.clear();
+    if (Slots[m.LastEnemy].State == psAlive) {
+      FloodFrom(CellOf(s.X, s.Y));
+      PathTo(m, m.LastSeenCell);
+      m.RepathIn = 60;
+    }
+  } else if (enemy == 0) {
+    ++m.LostFor;
+  } else if (enemy != m.Enemy) {
+    bool again = enemy == m.LastEnemy && m.LostFor < 40;
     m.Enemy = enemy;
-    m.Reaction = 10 + int(ServerRandom() % 12);
-    m.Burst = 20 + int(ServerRandom() % 25);
+    if (!again) {
+      m.Reaction = 10 + int(ServerRandom() % 12);
+      m.Burst = 20 + int(ServerRandom() % 25);
+    }
   }
+  if (enemy) m.LastSeenCell = CellOf(Slots[enemy].X, Slots[enemy].Y);
   double dist = 0;
   if (enemy) {
     const TSlot& e = Slots[enemy];

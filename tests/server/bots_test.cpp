@@ -23,6 +23,10 @@ TEST_P(Bots, PlayARoundOnTheirOwn) {
   ASSERT_TRUE(ServerInit(config));
   double walked[MaxSlots + 1] = {};
   int shots = 0, deaths = 0, respawns = 0, taken = 0, angles = 0;
+  // A bot that neither leaves its spot nor fires for four seconds is stuck, or caught
+  // dithering at a corner where an enemy keeps slipping in and out of sight.
+  uint16_t spotX[MaxSlots + 1] = {}, spotY[MaxSlots + 1] = {};
+  int idleFor[MaxSlots + 1] = {}, longestIdle = 0;
   for (int t = 0; t < 4000; ++t) {
     TSlot before[MaxSlots + 1];
     for (int i = 1; i <= MaxSlots; ++i) before[i] = Slots[i];
@@ -37,6 +41,10 @@ TEST_P(Bots, PlayARoundOnTheirOwn) {
       deaths += before[i].State == psAlive && s.State == psDead;
       respawns += before[i].State == psDead && s.State == psAlive;
       angles += before[i].Angle != s.Angle;
+      if (s.State != psAlive || s.FiredThisTick || std::hypot(s.X - spotX[i], s.Y - spotY[i]) > 96)
+        spotX[i] = s.X, spotY[i] = s.Y, idleFor[i] = 0;
+      else
+        longestIdle = std::max(longestIdle, ++idleFor[i]);
       if (s.State != psAlive || before[i].State != psAlive) continue;
       double step = std::hypot(s.X - before[i].X, s.Y - before[i].Y);
       walked[i] += step;
@@ -51,6 +59,7 @@ TEST_P(Bots, PlayARoundOnTheirOwn) {
   EXPECT_GT(respawns, 2);
   EXPECT_GT(taken, 5);
   EXPECT_GT(angles, 1000);
+  EXPECT_LT(longestIdle, 133);
 }
 
 // Two bots ten cells apart, with and without a wall across the whole map between them: they
