@@ -22,16 +22,23 @@ class TLogHeadless : public ::testing::Test {
   THeadlessWindow headless;
 };
 
+// Built by appending: GCC 12 warns falsely on "literal" + temporary string.
+std::string Msg(int i) {
+  std::string s = "m";
+  s += std::to_string(i);
+  return s;
+}
+
 std::string Messages(int from, int to) {
   std::string s;
-  for (int i = from; i <= to; ++i) s += "m" + std::to_string(i) + "\r";
+  for (int i = from; i <= to; ++i) s += Msg(i) + "\r";
   return s;
 }
 
 TEST_F(TLogHeadless, OverlayHoldsTheLastTenMessages) {
-  for (int i = 1; i <= 3; ++i) AddLogLine("m" + std::to_string(i));
+  for (int i = 1; i <= 3; ++i) AddLogLine(Msg(i));
   EXPECT_EQ(headless.LogOverlay, Messages(1, 3));
-  for (int i = 4; i <= 25; ++i) AddLogLine("m" + std::to_string(i));
+  for (int i = 4; i <= 25; ++i) AddLogLine(Msg(i));
   EXPECT_EQ(headless.LogOverlay, Messages(16, 25));
   EXPECT_EQ(headless.Items.size(), 25u);
   EXPECT_EQ(headless.Resizes, 25) << "every line lays the window out again";
@@ -119,9 +126,9 @@ TEST_F(TShell, SecondLineFollowsASelectedFirstLineAndItemsAre13High) {
 }
 
 TEST_F(TShell, OverlayLabelShowsTheLinesOnSeparateRows) {
-  for (int i = 1; i <= 3; ++i) AddLogLine("m" + std::to_string(i));
+  for (int i = 1; i <= 3; ++i) AddLogLine(Msg(i));
   EXPECT_EQ(form->Label7->text(), "m1\nm2\nm3");
-  for (int i = 4; i <= 25; ++i) AddLogLine("m" + std::to_string(i));
+  for (int i = 4; i <= 25; ++i) AddLogLine(Msg(i));
   EXPECT_TRUE(form->Label7->text().startsWith("m16\nm17\n"));
   EXPECT_TRUE(form->Label7->text().endsWith("\nm25"));
 }
