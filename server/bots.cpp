@@ -111,6 +111,19 @@ void ChooseGoal(int slot, TBotMind& m) {
     if (Items[i].Kind >= '3' && Items[i].Kind <= '4' && s.Health < 50) cost /= 3;
     if (cost < bestCost && cost < 30) best = c, bestCost = cost;
   }
+  // Nothing worth picking up: every other time, hunt somebody down where they are now.
+  if (best < 0 && ServerRandom() % 2 == 0) {
+    int enemies[MaxSlots], count = 0;
+    for (int i = 1; i <= MaxSlots; ++i) {
+      const TSlot& p = Slots[i];
+      if (i == slot || !p.Used || p.State != psAlive || (TeamPlay && p.Team == s.Team)) continue;
+      if (Dist[CellOf(p.X, p.Y)] > 0) enemies[count++] = i;
+    }
+    if (count > 0) {
+      const TSlot& p = Slots[enemies[ServerRandom() % uint32_t(count)]];
+      best = CellOf(p.X, p.Y);
+    }
+  }
   if (best < 0) {
     for (int tries = 0; tries < 60; ++tries) {
       int c = int(ServerRandom() % Cells);

@@ -62,6 +62,30 @@ TEST_P(Bots, PlayARoundOnTheirOwn) {
   EXPECT_LT(longestIdle, 133);
 }
 
+// A lone bot has to come looking: a player who stands still somewhere is found and shot at.
+TEST_P(Bots, ALoneBotFindsAPlayerWhoStandsStill) {
+  for (uint32_t seed = 1; seed <= 10; ++seed) {
+    TServerConfig config;
+    config.Quiet = true;
+    config.Seed = seed;
+    config.Bots = 1;
+    config.ScoreLimit = 0;
+    config.MapFiles = {SourceDir() + "/maps/" + GetParam()};
+    ASSERT_TRUE(ServerInit(config));
+    TSlot& still = Slots[2];
+    still.Used = true;
+    still.Name = "Still";
+    still.Team = uint8_t(1 - Slots[1].Team);  // an enemy in team games too
+    SpawnPlayer(2);
+    int t = 0;
+    for (; t < 6000 && !Slots[1].FiredThisTick; ++t) {
+      still.LastHeard = TickCount;
+      ServerTick();
+    }
+    EXPECT_LT(t, 6000) << "seed " << seed;
+  }
+}
+
 // Two bots ten cells apart, with and without a wall across the whole map between them: they
 // must not fire at what they cannot see, and must find and fight what they can.
 TEST(BotSight, NoShotsThroughAWallAndAFightWithout) {
