@@ -3,6 +3,7 @@
 // which the overlay shows through.
 #include <QPainterPath>
 #include <cmath>
+#include <cstring>
 
 #include "assetgen.h"
 #include "canvas.h"
@@ -408,8 +409,8 @@ const char* Glyph(char c) {
       return "101101111101101";
     case 'L':
       return "100100100100111";
-    case 'M':
-      return "101111111101101";
+    case 'M':  // five wide: at three an M reads as an N
+      return "1000111011101011000110001";
     case 'O':
       return "010101101101010";
     case 'R':
@@ -423,15 +424,22 @@ const char* Glyph(char c) {
   }
 }
 
+// Glyphs are five rows high and as wide as their pattern says; one column between them.
+int GlyphWidth(char c) {
+  return int(std::strlen(Glyph(c))) / 5;
+}
+
 void Label(QImage& img, const char* text, int centreX, int top, QRgb colour) {
-  int n = 0;
-  while (text[n]) ++n;
-  int x0 = centreX - (n * 4 - 1) / 2;
-  for (int i = 0; i < n; ++i) {
-    const char* g = Glyph(text[i]);
+  int width = -1;
+  for (const char* c = text; *c; ++c) width += GlyphWidth(*c) + 1;
+  int x = centreX - width / 2;
+  for (const char* c = text; *c; ++c) {
+    const char* g = Glyph(*c);
+    const int gw = GlyphWidth(*c);
     for (int gy = 0; gy < 5; ++gy)
-      for (int gx = 0; gx < 3; ++gx)
-        if (g[gy * 3 + gx] == '1') img.setPixel(x0 + i * 4 + gx, top + gy, colour);
+      for (int gx = 0; gx < gw; ++gx)
+        if (g[gy * gw + gx] == '1') img.setPixel(x + gx, top + gy, colour);
+    x += gw + 1;
   }
 }
 

@@ -154,12 +154,16 @@ int main(int argc, char** argv) {
   for (int i = 1; i <= MaxItems; ++i) Items[i].Present = Items[i].Kind != 0;
   FpsFrames = 1;  // no scoreboard refresh
 
-  // Walls: the north wall, two cells of each letter, seen from three and a half cells.
+  // Walls: the north wall (A..M, two cells of each letter) and the south wall (N..Z), seen
+  // from three and a half cells.
   {
     std::vector<QImage> shots;
-    for (int k = 0; k < 9; ++k) {
+    for (int k = 0; k < 10; ++k) {
       ClearPlayers();
-      PlaceViewer(4.0f + 6.0f * k, 3.5f, 270);
+      if (k < 5)
+        PlaceViewer(4.0f + 5.5f * k, 3.5f, 270);
+      else
+        PlaceViewer(4.0f + 5.5f * (k - 5), 24.5f, 90);
       shots.push_back(Shot());
     }
     Save(Sheet(shots, 3), "walls_north");
@@ -167,7 +171,10 @@ int main(int argc, char** argv) {
     // Close up, across the seam between the two cells of one letter.
     for (int k = 0; k < 26; k += 1) {
       ClearPlayers();
-      PlaceViewer(2.0f + 2.0f * k, 1.6f, 270);
+      if (k < 13)
+        PlaceViewer(2.0f + 2.0f * k, 1.6f, 270);
+      else
+        PlaceViewer(2.0f + 2.0f * (k - 13), 26.4f, 90);
       shots.push_back(Shot());
     }
     Save(Sheet(shots, 6), "walls_close");
@@ -175,9 +182,9 @@ int main(int argc, char** argv) {
   // Decorations, at about three cells, and the pickups.
   {
     std::vector<QImage> shots;
-    for (int k = 0; k < 9; ++k) {
+    for (int k = 0; k < 10; ++k) {
       ClearPlayers();
-      PlaceViewer(7.0f + 6.0f * k, 11.5f, 270);
+      PlaceViewer(4.0f + 5.5f * (k % 5), k < 5 ? 10.5f : 23.5f, 270);
       shots.push_back(Shot());
     }
     Save(Sheet(shots, 3), "decorations");
@@ -185,7 +192,7 @@ int main(int argc, char** argv) {
     // One at a time from two cells, by a spectator, so nothing of the panel is in the way.
     for (int k = 0; k < 26; ++k) {
       ClearPlayers();
-      PlaceViewer(5.5f + 2.0f * k, 10.5f, 270);
+      PlaceViewer(2.5f + 2.0f * (k % 13), k < 13 ? 9.5f : 22.5f, 270);
       Clients[1].State = 1;
       shots.push_back(Shot().copy(200, 0, 400, 600));
     }
@@ -193,7 +200,7 @@ int main(int argc, char** argv) {
     shots.clear();
     for (int k = 0; k < 5; ++k) {
       ClearPlayers();
-      PlaceViewer(7.0f + 4.0f * k, 19.0f, 270);
+      PlaceViewer(5.0f + 4.0f * k, 16.0f, 270);
       Clients[1].State = 1;
       shots.push_back(Shot().copy(0, 300, 800, 300));
     }
@@ -207,18 +214,18 @@ int main(int argc, char** argv) {
     for (int pose = 0; pose < 5; ++pose)
       for (int half = 0; half < 2; ++half) {
         ClearPlayers();
-        PlaceViewer(30.5f, 40.5f, 0, team);
+        PlaceViewer(3.5f, 16.5f, 0, team);
         Clients[1].State = 1;
         for (int k = 0; k < 4; ++k)
-          PlaceSoldier(2 + k, 32.7f, 40.5f + 0.85f * (k - 1.5f), kSectorAngles[4 * half + k], team,
+          PlaceSoldier(2 + k, 5.7f, 16.5f + 0.85f * (k - 1.5f), kSectorAngles[4 * half + k], team,
                        pose < 4 ? pose : 0, pose == 4);
         shots.push_back(Shot().copy(0, 170, 800, 300));
       }
     ClearPlayers();
-    PlaceViewer(30.5f, 40.5f, 0, team);
+    PlaceViewer(3.5f, 16.5f, 0, team);
     Clients[1].State = 1;
     for (int k = 0; k < 5; ++k)
-      PlaceSoldier(2 + k, 32.7f, 40.5f + 0.75f * (k - 2.0f), 90, team, 0, false, k);
+      PlaceSoldier(2 + k, 5.7f, 16.5f + 0.75f * (k - 2.0f), 90, team, 0, false, k);
     shots.push_back(Shot().copy(0, 170, 800, 300));
     Save(Sheet(shots, 2, 800, 300), "soldiers_team" + QString::number(team));
   }
@@ -228,9 +235,9 @@ int main(int argc, char** argv) {
     for (uint8_t team = 0; team < 4; ++team)
       for (uint16_t angle : {180, 270, 0}) {
         ClearPlayers();
-        PlaceViewer(30.5f, 40.5f, 0, team);
+        PlaceViewer(3.5f, 16.5f, 0, team);
         Clients[1].State = 1;
-        PlaceSoldier(2, 32.0f, 40.5f, angle, team, 0, false);
+        PlaceSoldier(2, 5.0f, 16.5f, angle, team, 0, false);
         shots.push_back(Shot().copy(200, 60, 400, 540));
       }
     Save(Sheet(shots, 6, 400, 540), "soldiers_close");
@@ -241,12 +248,12 @@ int main(int argc, char** argv) {
     const uint8_t hitLift[4] = {120, 85, 50, 15};
     for (int f = 0; f < 4; ++f) {
       ClearPlayers();
-      PlaceViewer(30.5f, 45.5f, 0);
-      PlaceSoldier(2, 33.5f, 44.8f, 180, 1, 0, false);
-      Effects[0] = {33.45f, 44.8f, uint8_t(f), 0, hitLift[f]};
-      Effects[1] = {33.0f, 46.4f, uint8_t(f), 1, 110};
-      PlaceSoldier(3, 35.5f, 47.2f, 180, 2, 0, false);
-      Effects[2] = {35.5f, 47.2f, uint8_t(f), 2, 0};
+      PlaceViewer(3.5f, 16.5f, 0);
+      PlaceSoldier(2, 6.5f, 15.8f, 180, 1, 0, false);
+      Effects[0] = {6.45f, 15.8f, uint8_t(f), 0, hitLift[f]};
+      Effects[1] = {6.0f, 17.4f, uint8_t(f), 1, 110};
+      PlaceSoldier(3, 8.5f, 18.2f, 180, 2, 0, false);
+      Effects[2] = {8.5f, 18.2f, uint8_t(f), 2, 0};
       shots.push_back(Shot());
     }
     Save(Sheet(shots, 2), "effects");
@@ -257,7 +264,7 @@ int main(int argc, char** argv) {
     for (uint8_t w = 1; w <= 5; ++w)
       for (int firing = 0; firing < 2; ++firing) {
         ClearPlayers();
-        PlaceViewer(30.5f, 50.5f, 90, uint8_t(w % 4), w);
+        PlaceViewer(13.5f, 23.5f, 90, uint8_t(w % 4), w);
         Clients[1].FireTicks = uint8_t(firing ? 3 : 0);
         Clients[1].Frags = 12;
         shots.push_back(Shot());
