@@ -288,8 +288,15 @@ void Mp40FP(P& p, bool firing) {
   p.drawPath(Poly({{34, 40}, {40, 42}, {28, 70}, {20, 66}}));
   Arm(p, {6, 86}, {22, 62}, 18);
   Hand(p, QRectF(16, 50, 18, 16));
-  p.setBrush(MetalAcross(37, 59, kBlued));
-  p.drawPath(Poly({{37, 72}, {59, 72}, {53, 22}, {43, 22}}));
+  // The receiver is a tube: it narrows only a little into the distance, or it reads as a
+  // cone. A lit line runs along its top and the bolt knob stands off its left side.
+  p.setBrush(MetalAcross(39, 57, kBlued));
+  p.drawPath(Poly({{39, 72}, {57, 72}, {54, 22}, {42, 22}}));
+  p.setPen(QPen(ToColor(Scale(kBlued, 2.0f)), 0.8));
+  p.drawLine(QPointF(45.5, 70), QPointF(46.5, 24));
+  p.setPen(Qt::NoPen);
+  p.setBrush(ToColor(Scale(kSteel, 1.2f)));
+  p.drawRoundedRect(QRectF(35, 50, 5, 3), 1, 1);
   p.setBrush(MetalAcross(45, 51, kSteel));
   p.drawRect(QRectF(46, 10, 4, 13));
   p.setBrush(ToColor(Scale(kSteel, 1.3f)));
@@ -297,7 +304,7 @@ void Mp40FP(P& p, bool firing) {
   p.setBrush(QColor(24, 24, 28));
   p.drawRect(QRectF(45.5, 60, 5, 5));  // rear sight
   p.setPen(QPen(ToColor(Scale(kBlued, 0.5f)), 1));
-  for (float y : {30.0f, 38.0f, 46.0f}) p.drawLine(QPointF(44, y), QPointF(54, y));
+  for (float y : {30.0f, 38.0f, 46.0f}) p.drawLine(QPointF(42.5, y), QPointF(54.5, y));
   Arm(p, {62, 86}, {56, 70}, 20);
   Hand(p, QRectF(46, 64, 20, 16));
 }

@@ -2,6 +2,7 @@
 // Standing things touch the bottom row; the two hanging lamps start at the top row and use
 // the magenta key, which makes the client lift them to the ceiling.
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "assetgen.h"
@@ -880,11 +881,45 @@ void MakeDecorations(const QString& dir) {
   for (int i = 0; i < 26; ++i) SaveBmp(decor[i], dir + "/sprites/d" + QChar('a' + i) + ".bmp");
 }
 
+namespace {
+
+// A pickup gets a soft dark patch of floor under it, two rows deep and a little wider than
+// it, so that it sits on the floor instead of floating just above it.
+QImage WithShadow(const QImage& keyed) {
+  const QRgb key = keyed.pixel(0, 0);
+  const int w = keyed.width(), h = keyed.height();
+  int x0 = w, x1 = -1;
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y)
+      if (keyed.pixel(x, y) != key) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+      }
+  QImage out(w + 4, h + 2, QImage::Format_RGB32);
+  out.fill(key);
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) out.setPixel(x + 2, y, keyed.pixel(x, y));
+  if (x1 < 0) return out;
+  const float cx = (x0 + x1) / 2.0f + 2, rx = (x1 - x0) / 2.0f + 2.5f;
+  for (int y = h - 2; y < h + 2; ++y)
+    for (int x = 0; x < w + 4; ++x) {
+      const float dx = (x - cx) / rx, dy = (y - (h + 0.0f)) / 2.0f;
+      const float r = dx * dx + dy * dy;
+      if (r > 1 || out.pixel(x, y) != key) continue;
+      const int shade = r < 0.5f ? 52 : 72;
+      out.setPixel(x, y, qRgb(shade, shade, shade + 2));
+    }
+  return out;
+}
+
+}  // namespace
+
 void MakeItems(const QString& dir) {
   QImage items[10] = {
       Clip(), AmmoBox(), RifleRounds(),        Medkit(16, 12),       Medkit(28, 19),
       Vest(), Helmet(),  GunPickup(3, 36, 14), GunPickup(4, 44, 16), GunPickup(5, 54, 12)};
   for (int i = 0; i < 10; ++i) {
+    items[i] = WithShadow(items[i]);
     SaveBmp(items[i], dir + "/sprites/it" + QString::number(i) + ".bmp");
     SavePng(KeyedToAlpha(items[i], 2), dir + "/help/img/it" + QString::number(i) + ".png");
   }
