@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     PlaceViewer(3.5f, 16.5f, 0, team);
     Clients[1].State = 1;
     for (int k = 0; k < 5; ++k)
-      PlaceSoldier(2 + k, 5.7f, 16.5f + 0.75f * (k - 2.0f), 90, team, 0, false, k);
+      PlaceSoldier(2 + k, 7.0f, 16.5f + 1.2f * (k - 2.0f), 90, team, 0, false, k);
     shots.push_back(Shot().copy(0, 170, 800, 300));
     Save(Sheet(shots, 2, 800, 300), "soldiers_team" + QString::number(team));
   }
