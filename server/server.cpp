@@ -313,6 +313,14 @@ uint8_t VictimAt(int shooter, uint16_t x, uint16_t y) {
   return 0;
 }
 
+// The hits of one tick, applied once every shot of the tick has been traced: two players
+// who fire at each other in the same tick both hit, whatever their slot numbers.
+struct THit {
+  uint8_t Victim, Shooter, Weapon;
+};
+THit Hits[MaxSlots];
+int HitCount = 0;
+
 void Fire(int slot) {
   TSlot& s = Slots[slot];
   uint8_t w = s.Weapon;
@@ -329,8 +337,8 @@ void Fire(int slot) {
   s.FiredWeapon = w;
   TTraceResult r = MarchShot(s.X, s.Y, s.Angle, ShotSpread(w, TickWord), w,
                              [slot](uint16_t px, uint16_t py) { return VictimAt(slot, px, py); });
-  if (r.End == teVictim && r.Victim >= 1 && r.Victim <= MaxSlots && Alive(r.Victim))
-    Damage(r.Victim, slot, w);
+  if (r.End == teVictim && r.Victim >= 1 && r.Victim <= MaxSlots && HitCount < MaxSlots)
+    Hits[HitCount++] = THit{r.Victim, uint8_t(slot), w};
   if (s.Weapon != 1 && s.Ammo[WeaponAmmoKind[s.Weapon]] == 0) SelectWeapon(slot, BestWeapon(slot));
 }
 
@@ -736,6 +744,9 @@ void ServerTick() {
   if (Intermission == 0) {
     for (int i = 1; i <= MaxSlots; ++i)
       if (Alive(i) && Slots[i].FireHeld && Slots[i].Cooldown == 0) Fire(i);
+    for (int h = 0; h < HitCount; ++h)
+      if (Alive(Hits[h].Victim)) Damage(Hits[h].Victim, Hits[h].Shooter, Hits[h].Weapon);
+    HitCount = 0;
     CheckWin();
   } else if (--Intermission == 0) {
     MapIndex = (MapIndex + 1) % int(Rotation.size());

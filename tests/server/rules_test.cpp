@@ -167,6 +167,23 @@ TEST_F(Rules, APlayerNotYetShownAliveCannotBeHit) {
   EXPECT_EQ(B->Snap.Health, 86);  // shown alive since: the next shot hits
 }
 
+TEST_F(Rules, TwoWhoFireAtEachOtherInOneTickBothHit) {
+  StartTwo();
+  Place(SA, 1000, 2000, 0);
+  Place(SB, 1200, 2000, 180);
+  Slots[SA].Health = Slots[SB].Health = 1;
+  A->SendUpdate(10, 1000, 2000, 0);
+  B->SendUpdate(10, 1200, 2000, 180);
+  Tick({A.get(), B.get()});
+  // The lower slot's shot does not take the other's away.
+  for (uint8_t slot : {SA, SB}) {
+    const TEntry* e = A->Snap.Find(slot);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->State, 2) << "slot " << int(slot);
+    EXPECT_EQ(e->Frags, 1) << "slot " << int(slot);
+  }
+}
+
 TEST_F(Rules, TheKnifeReachesOnlyClose) {
   StartTwo();
   for (auto [gap, hurt] : {std::pair{70, true}, std::pair{80, false}}) {
