@@ -822,8 +822,10 @@ QImage SpawnFlash(int frame) {
   QImage art = NewArt(32, 56);
   P p(&art);
   p.setRenderHint(P::Antialiasing);
-  float w = 4 + frame * 4.0f;
-  int fade = 255 - frame * 40;
+  // It opens wide and then closes to a thin line while the sparks fly off: it fades by
+  // narrowing, so little of it is left to the dither, whose squares look coarse up close.
+  float w = 14 - frame * 3.0f;
+  int fade = 255 - frame * 16;
   QLinearGradient beam(16 - w, 0, 16 + w, 0);
   beam.setColorAt(0, QColor(30, 70, 255, 0));
   beam.setColorAt(0.22, QColor(40, 100, 255, fade));
