@@ -10,7 +10,7 @@ extern unsigned SndAmmo, SndChat, SndHealth, SndArmor, SndScore, SndSpawn;
 extern unsigned SndWeapon[6];  // weapons 1..5
 extern unsigned SndDeath[4];   // teams 0..3
 extern unsigned SndPain[4];
-extern unsigned Sources[25];   // 0 the local source, i the source of slot i
+extern unsigned Sources[25];  // 0 the local source, i the source of slot i
 
 void SoundInit();
 unsigned SoundLoad(const std::string& name);

@@ -14,8 +14,14 @@ void THeadlessWindow::SaveClientArea(const std::string& path) {
   Screenshots.push_back(path);
 }
 
-TWindowLink* WindowLink() { return current; }
+TWindowLink* WindowLink() {
+  return current;
+}
 
-void SetWindowLink(TWindowLink* link) { current = link ? link : &headless; }
+void SetWindowLink(TWindowLink* link) {
+  current = link ? link : &headless;
+}
 
-THeadlessWindow& HeadlessWindow() { return headless; }
+THeadlessWindow& HeadlessWindow() {
+  return headless;
+}

@@ -50,8 +50,7 @@ struct THeadlessWindow : TWindowLink {
   int Selected = -1;
   std::string LogOverlay, MapLine, Score, Ping, Names, Teams, Chat;
   int Page = 0;
-  bool PageControlEnabled = true, PauseLabelVisible = true, ChatFocused = false,
-       HudVisible = true;
+  bool PageControlEnabled = true, PauseLabelVisible = true, ChatFocused = false, HudVisible = true;
   int FrameChanges = 0, Resizes = 0, Layouts = 0, VisibilityUpdates = 0;
   std::vector<std::string> Screenshots;
 

@@ -71,7 +71,9 @@ static_assert(offsetof(TOptions, ShowOverlay) == 50);
 
 extern TOptions Options;
 
-inline uint8_t& WeaponKey(int k) { return Options.WeaponKeys[k - 1]; }
+inline uint8_t& WeaponKey(int k) {
+  return Options.WeaponKeys[k - 1];
+}
 // The significant characters of Options.PlayerName (at most 32).
 std::string OptionsPlayerName();
 // Stores the first 32 characters of name; bytes past the new length keep their leftovers.

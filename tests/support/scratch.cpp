@@ -39,5 +39,9 @@ fs::path FromEnvironment(const char* name, const char* built) {
 }
 }  // namespace
 
-fs::path BuiltSourceDir() { return FromEnvironment("VORLEN_SOURCE_DIR", VORLEN_BUILT_SOURCE_DIR); }
-fs::path BuiltGameDir() { return FromEnvironment("VORLEN_GAME_DIR", VORLEN_BUILT_GAME_DIR); }
+fs::path BuiltSourceDir() {
+  return FromEnvironment("VORLEN_SOURCE_DIR", VORLEN_BUILT_SOURCE_DIR);
+}
+fs::path BuiltGameDir() {
+  return FromEnvironment("VORLEN_GAME_DIR", VORLEN_BUILT_GAME_DIR);
+}
