@@ -30,6 +30,11 @@ TRgbF Mix(TRgbF a, TRgbF b, float t);
 QRgb ToQRgb(TRgbF c);
 QColor ToColor(TRgbF c);
 
+// A muzzle flash around c: a star of `spikes` tips, each tipScale(i) * r long (inner
+// corners at 0.4 r), flattened vertically by squash, filled white-hot to orange.
+template <typename TipScale>
+void StarFlash(QPainter& p, QPointF c, float r, int spikes, float squash, TipScale tipScale);
+
 // A transparent picture to draw on with antialiasing.
 QImage NewArt(int w, int h);
 QPainter* BeginArt(QImage& art);  // caller deletes; antialiased painter
@@ -56,3 +61,30 @@ QLinearGradient Cylinder(float x0, float x1, TRgbF c);
 QImage KeyOutDither(const QImage& art, QRgb key);
 // Nearest-neighbour enlargement with the key colour made transparent, for web pages.
 QImage KeyedToAlpha(const QImage& keyed, int scale);
+
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <cmath>
+
+template <typename TipScale>
+void StarFlash(QPainter& p, QPointF c, float r, int spikes, float squash, TipScale tipScale) {
+  QPainterPath star;
+  for (int i = 0; i < 2 * spikes; ++i) {
+    const float a = i * 3.14159265f / spikes;
+    const float d = (i % 2 == 0) ? r * tipScale(i / 2) : r * 0.4f;
+    const QPointF q = c + QPointF(std::cos(a) * d, std::sin(a) * d * squash);
+    if (i == 0)
+      star.moveTo(q);
+    else
+      star.lineTo(q);
+  }
+  star.closeSubpath();
+  QRadialGradient g(c, r);
+  g.setColorAt(0, QColor(255, 250, 205));
+  g.setColorAt(0.35, QColor(255, 215, 85));
+  g.setColorAt(0.8, QColor(245, 120, 25));
+  g.setColorAt(1, QColor(225, 85, 20));
+  p.setPen(Qt::NoPen);
+  p.setBrush(g);
+  p.drawPath(star);
+}

@@ -157,26 +157,7 @@ namespace {
 
 void Flash(P& p, QPointF c, float r, uint32_t seed) {
   TRng rng{seed};
-  QPainterPath star;
-  int spikes = 10;
-  for (int i = 0; i < 2 * spikes; ++i) {
-    float a = i * 3.14159f / spikes;
-    float d = (i % 2 == 0) ? r * RngRange(rng, 0.75f, 1.0f) : r * 0.38f;
-    QPointF q = c + QPointF(std::cos(a) * d, std::sin(a) * d * 0.8f);
-    if (i == 0)
-      star.moveTo(q);
-    else
-      star.lineTo(q);
-  }
-  star.closeSubpath();
-  QRadialGradient g(c, r);
-  g.setColorAt(0, QColor(255, 250, 210));
-  g.setColorAt(0.35, QColor(255, 220, 90));
-  g.setColorAt(0.8, QColor(250, 130, 30));
-  g.setColorAt(1, QColor(220, 80, 20));
-  p.setPen(Qt::NoPen);
-  p.setBrush(g);
-  p.drawPath(star);
+  StarFlash(p, c, r, 10, 0.8f, [&rng](int) { return RngRange(rng, 0.75f, 1.0f); });
 }
 
 void Arm(P& p, QPointF from, QPointF to, float width) {

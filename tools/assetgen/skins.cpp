@@ -364,23 +364,7 @@ void DrawHead(QPainter& p, const TView& v, const TFigure& fig, const TPart& part
 }
 
 void DrawFlash(QPainter& p, QPointF c, float r) {
-  QPainterPath star;
-  for (int i = 0; i < 16; ++i) {
-    float a = i * kPi / 8, d = (i % 2 == 0) ? r : r * 0.4f;
-    QPointF q = c + QPointF(std::cos(a) * d, std::sin(a) * d);
-    if (i == 0)
-      star.moveTo(q);
-    else
-      star.lineTo(q);
-  }
-  star.closeSubpath();
-  QRadialGradient g(c, r);
-  g.setColorAt(0, QColor(255, 250, 200));
-  g.setColorAt(0.4, QColor(255, 210, 80));
-  g.setColorAt(1, QColor(240, 110, 20));
-  p.setPen(Qt::NoPen);
-  p.setBrush(g);
-  p.drawPath(star);
+  StarFlash(p, c, r, 8, 1.0f, [](int) { return 1.0f; });
 }
 
 QImage Render(const TFigure& fig, const TLook& look, float facingDeg, bool centre) {
