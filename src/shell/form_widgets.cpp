@@ -99,14 +99,18 @@ void TFrameView::paintEvent(QPaintEvent*) {
 
 void THudView::paintEvent(QPaintEvent*) {
   if (HudImage.isNull()) return;
-  QImage shown = HudImage.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < shown.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
-    for (int x = 0; x < shown.width(); ++x)
-      if ((line[x] & 0x00FFFFFFu) == 0x00FFFFFFu) line[x] = 0;
+  if (shown_.size() != HudImage.size())
+    shown_ = QImage(HudImage.size(), QImage::Format_ARGB32_Premultiplied);
+  // Every pixel is either opaque or wholly clear, so the premultiplied form is the plain
+  // colour and Qt draws it without converting it first.
+  for (int y = 0; y < HudImage.height(); ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(HudImage.constScanLine(y));
+    auto* to = reinterpret_cast<QRgb*>(shown_.scanLine(y));
+    for (int x = 0; x < HudImage.width(); ++x)
+      to[x] = (from[x] & 0x00FFFFFFu) == 0x00FFFFFFu ? 0u : (from[x] | 0xFF000000u);
   }
   QPainter p(this);
-  p.drawImage(rect(), shown);
+  p.drawImage(rect(), shown_);
 }
 
 TForm1::TForm1() {

@@ -38,6 +38,10 @@ class THudView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+
+ private:
+  // The overlay with its white made clear, reused from paint to paint.
+  QImage shown_;
 };
 
 class TForm1 : public QWidget, public TWindowLink {
