@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyleOptionTabWidgetFrame>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QUrl>
 #include <filesystem>
@@ -86,6 +87,21 @@ QRect TPageControl::PageRect() const {
   initStyleOption(&option);
   return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this);
 }
+
+namespace {
+// A list box shows a highlight only on the selected line; the focus mark that Qt's styles
+// paint on the current line would look like a selection the user never made.
+class TNoFocusMarkDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->state &= ~QStyle::State_HasFocus;
+  }
+};
+}  // namespace
 
 void TFrameView::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -190,6 +206,7 @@ TForm1::TForm1() {
   ListBox1->setGeometry(0, 0, 793, 545);
   ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
   ListBox1->setUniformItemSizes(true);
+  ListBox1->setItemDelegate(new TNoFocusMarkDelegate(ListBox1));
 
   PageControl1->setCurrentIndex(0);
   CreateOptionsPage(TabSheet2);
