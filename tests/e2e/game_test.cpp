@@ -34,10 +34,6 @@ extern char** environ;
 
 namespace {
 
-std::string GameDir() {
-  return BuiltGameDir().string();
-}
-
 // A small walled arena: bots meet at once, and every floor cell of its middle has bullet
 // clips on all four sides, so any step of the player crosses one.
 std::string ArenaMap() {
@@ -124,8 +120,7 @@ class Game : public ::testing::Test {
   void SetUp() override {
     namespace fs = std::filesystem;
     for (const char* d : {"sprites", "sounds", "help"})
-      if (fs::exists(fs::path(GameDir()) / d))
-        fs::create_directory_symlink(fs::path(GameDir()) / d, d);
+      if (fs::exists(BuiltGameDir() / d)) fs::create_directory_symlink(BuiltGameDir() / d, d);
     WriteFileBytes("arena.map", ArenaMap());
     ResetClientStateForTests();
     ResetKeysForTests();
@@ -170,8 +165,9 @@ class Game : public ::testing::Test {
 
 TEST_F(Game, ConnectPlayChatPickUpAndLeave) {
   TServerProcess server;
-  ASSERT_TRUE(server.Start({GameDir() + "/vorlen-server", "--port", "0", "--bots", "3", "--maps",
-                            "arena.map", "--seed", "5", "--scorelimit", "0", "--timeout", "5"}));
+  ASSERT_TRUE(
+      server.Start({BuiltGameDir().string() + "/vorlen-server", "--port", "0", "--bots", "3",
+                    "--maps", "arena.map", "--seed", "5", "--scorelimit", "0", "--timeout", "5"}));
   uint16_t port = server.Port();
   ASSERT_NE(port, 0) << server.Log;
 

@@ -19,7 +19,7 @@ TEST_P(Bots, PlayARoundOnTheirOwn) {
   config.Seed = 11;
   config.Bots = 5;
   config.ScoreLimit = 0;
-  config.MapFiles = {SourceDir() + "/maps/" + GetParam()};
+  config.MapFiles = {BuiltSourceDir().string() + "/maps/" + GetParam()};
   ASSERT_TRUE(ServerInit(config));
   double walked[MaxSlots + 1] = {};
   int shots = 0, deaths = 0, respawns = 0, taken = 0, angles = 0;
@@ -70,7 +70,7 @@ TEST_P(Bots, ALoneBotFindsAPlayerWhoStandsStill) {
     config.Seed = seed;
     config.Bots = 1;
     config.ScoreLimit = 0;
-    config.MapFiles = {SourceDir() + "/maps/" + GetParam()};
+    config.MapFiles = {BuiltSourceDir().string() + "/maps/" + GetParam()};
     ASSERT_TRUE(ServerInit(config));
     TSlot& still = Slots[2];
     still.Used = true;

@@ -232,11 +232,6 @@ class TClientSock {
   std::vector<uint8_t> Codes;
 };
 
-// The source folder, for the shipped maps.
-inline std::string SourceDir() {
-  return BuiltSourceDir().string();
-}
-
 // Row y of a test map, with walls on the ring.
 inline std::vector<std::string> OpenRows() {
   std::vector<std::string> rows(64, std::string(64, ' '));

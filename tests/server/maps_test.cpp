@@ -9,7 +9,7 @@ using namespace srvtest;
 namespace {
 
 TEST(ShippedMaps, LoadFitThePacketAndUseEveryTile) {
-  std::vector<std::string> files = ExpandMapList(SourceDir() + "/maps");
+  std::vector<std::string> files = ExpandMapList(BuiltSourceDir().string() + "/maps");
   ASSERT_GE(files.size(), 3u);
   std::set<char> used;
   int teamMaps = 0;
