@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "server.h"
+#include "bots.h"
 #include "world/map.h"
 #include "world/weapons.h"
 
@@ -74,8 +74,7 @@ void PathTo(TBotMind& m, int goal) {
   for (int c = goal; c >= 0 && Dist[c] > 0; c = Parent[c]) m.Path.push_back(c);
 }
 
-bool Wants(int slot, char kind) {
-  const TSlot& s = Slots[slot];
+bool Wants(const TMatchView& s, char kind) {
   switch (kind) {
     case '0':
     case '1':
@@ -99,28 +98,28 @@ bool Wants(int slot, char kind) {
 }
 
 // A new goal: the nearest pickup worth having, or else some far reachable cell.
-void ChooseGoal(int slot, TBotMind& m) {
-  const TSlot& s = Slots[slot];
+void ChooseGoal(const TMatchView& v, const TSeenPlayer& s, TBotMind& m) {
   FloodFrom(CellOf(s.X, s.Y));
   int best = -1, bestCost = 1 << 30;
-  for (int i = 1; i <= ItemCount; ++i) {
-    if (!ItemPresent[i] || !Wants(slot, Items[i].Kind)) continue;
+  for (int i = 1; i <= v.ItemCount; ++i) {
+    if (!v.ItemPresent[i] || !Wants(v, Items[i].Kind)) continue;
     int c = int(Items[i].X) * MapSize + int(Items[i].Y);
     if (Dist[c] < 0) continue;
     int cost = Dist[c];
-    if (Items[i].Kind >= '3' && Items[i].Kind <= '4' && s.Health < 50) cost /= 3;
+    if (Items[i].Kind >= '3' && Items[i].Kind <= '4' && v.Health < 50) cost /= 3;
     if (cost < bestCost && cost < 30) best = c, bestCost = cost;
   }
   // Nothing worth picking up: every other time, hunt somebody down where they are now.
   if (best < 0 && ServerRandom() % 2 == 0) {
     int enemies[MaxSlots], count = 0;
     for (int i = 1; i <= MaxSlots; ++i) {
-      const TSlot& p = Slots[i];
-      if (i == slot || !p.Used || p.State != psAlive || (TeamPlay && p.Team == s.Team)) continue;
+      const TSeenPlayer& p = v.Players[i];
+      if (i == v.Self || !p.Used || p.State != psAlive || (v.TeamPlay && p.Team == s.Team))
+        continue;
       if (Dist[CellOf(p.X, p.Y)] > 0) enemies[count++] = i;
     }
     if (count > 0) {
-      const TSlot& p = Slots[enemies[ServerRandom() % uint32_t(count)]];
+      const TSeenPlayer& p = v.Players[enemies[ServerRandom() % uint32_t(count)]];
       best = CellOf(p.X, p.Y);
     }
   }
@@ -147,7 +146,7 @@ bool LineOfSight(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1) {
   return true;
 }
 
-int AngleTo(const TSlot& s, uint16_t x, uint16_t y) {
+int AngleTo(const TSeenPlayer& s, uint16_t x, uint16_t y) {
   double a = std::atan2(double(y) - s.Y, double(x) - s.X) * 57.29578;
   return (int(std::lround(a)) + 360) % 360;
 }
@@ -156,7 +155,7 @@ int AngleDiff(int to, int from) {
   return ((to - from) % 360 + 540) % 360 - 180;
 }
 
-void TurnToward(TSlot& s, int target) {
+void TurnToward(TSeenPlayer& s, int target) {
   int d = AngleDiff(target, s.Angle);
   if (d > TurnRate) d = TurnRate;
   if (d < -TurnRate) d = -TurnRate;
@@ -164,7 +163,7 @@ void TurnToward(TSlot& s, int target) {
 }
 
 // One step toward (tx, ty) at walking speed, sliding along walls like a client does.
-bool StepToward(TSlot& s, double tx, double ty) {
+bool StepToward(TSeenPlayer& s, double tx, double ty) {
   double dx = tx - s.X, dy = ty - s.Y, len = std::hypot(dx, dy);
   if (len < 1) return false;
   if (len > WalkStep) dx = dx / len * WalkStep, dy = dy / len * WalkStep;
@@ -175,31 +174,28 @@ bool StepToward(TSlot& s, double tx, double ty) {
   return moved;
 }
 
-bool InSight(int slot, int i) {
-  const TSlot& s = Slots[slot];
-  const TSlot& p = Slots[i];
-  if (i == slot || !p.Used || p.State != psAlive) return false;
-  if (TeamPlay && p.Team == s.Team) return false;
+bool InSight(const TMatchView& v, const TSeenPlayer& s, int i) {
+  const TSeenPlayer& p = v.Players[i];
+  if (i == v.Self || !p.Used || p.State != psAlive) return false;
+  if (v.TeamPlay && p.Team == s.Team) return false;
   return std::hypot(double(p.X) - s.X, double(p.Y) - s.Y) < SightRange &&
          LineOfSight(s.X, s.Y, p.X, p.Y);
 }
 
 // The enemy being fought while it stays in sight, otherwise the nearest one in sight.
-int FindEnemy(int slot, int current) {
-  if (current && InSight(slot, current)) return current;
-  const TSlot& s = Slots[slot];
+int FindEnemy(const TMatchView& v, const TSeenPlayer& s, int current) {
+  if (current && InSight(v, s, current)) return current;
   int best = 0;
   double bestDist = SightRange;
   for (int i = 1; i <= MaxSlots; ++i) {
-    if (!InSight(slot, i)) continue;
-    double d = std::hypot(double(Slots[i].X) - s.X, double(Slots[i].Y) - s.Y);
+    if (!InSight(v, s, i)) continue;
+    double d = std::hypot(double(v.Players[i].X) - s.X, double(v.Players[i].Y) - s.Y);
     if (d < bestDist) best = i, bestDist = d;
   }
   return best;
 }
 
-uint8_t WeaponFor(int slot, double dist) {
-  const TSlot& s = Slots[slot];
+uint8_t WeaponFor(const TMatchView& s, double dist) {
   auto usable = [&](uint8_t w) {
     return (s.OwnedWeapons >> w & 1) && s.Ammo[WeaponAmmoKind[w]] > 0;
   };
@@ -215,27 +211,35 @@ void BotsReset() {
   for (TBotMind& m : Minds) m = TBotMind{};
 }
 
-void BotThink(int slot) {
-  TSlot& s = Slots[slot];
-  TBotMind& m = Minds[slot];
-  s.FireHeld = false;
+// The bot works on a copy of itself, turned and moved as it decides, and proposes the
+// result as its input; the match then checks it like a client's.
+TPlayerInput BotThink(const TMatchView& v) {
+  TSeenPlayer s = v.Players[v.Self];
+  TBotMind& m = Minds[v.Self];
+  TPlayerInput in{s.Angle, false, 0, s.X, s.Y};
+  auto done = [&] {
+    in.Angle = s.Angle;
+    in.X = s.X;
+    in.Y = s.Y;
+    return in;
+  };
   if (s.State != psAlive) {
     m.Path.clear();
     m.Enemy = m.LastEnemy = 0;
-    return;
+    return in;
   }
   if (--m.AimTimer <= 0) {
     m.AimError = int(ServerRandom() % 9) - 4;
     m.AimTimer = 10 + int(ServerRandom() % 20);
   }
-  int enemy = FindEnemy(slot, m.Enemy);
+  int enemy = FindEnemy(v, s, m.Enemy);
   if (enemy == 0 && m.Enemy != 0) {
     // Out of sight behind a corner: go after it, and know it again when it shows up.
     m.LastEnemy = m.Enemy;
     m.LostFor = 0;
     m.Enemy = 0;
     m.Path.clear();
-    if (Slots[m.LastEnemy].State == psAlive) {
+    if (v.Players[m.LastEnemy].State == psAlive) {
       FloodFrom(CellOf(s.X, s.Y));
       PathTo(m, m.LastSeenCell);
       m.RepathIn = 60;
@@ -250,31 +254,31 @@ void BotThink(int slot) {
       m.Burst = 20 + int(ServerRandom() % 25);
     }
   }
-  if (enemy) m.LastSeenCell = CellOf(Slots[enemy].X, Slots[enemy].Y);
+  if (enemy) m.LastSeenCell = CellOf(v.Players[enemy].X, v.Players[enemy].Y);
   double dist = 0;
+  uint8_t weapon0 = v.Weapon, weapon = weapon0;
   if (enemy) {
-    const TSlot& e = Slots[enemy];
+    const TSeenPlayer& e = v.Players[enemy];
     dist = std::hypot(double(e.X) - s.X, double(e.Y) - s.Y);
-    uint8_t w = WeaponFor(slot, dist);
-    if (w != s.Weapon) SelectWeapon(slot, w);
+    uint8_t weapon = WeaponFor(v, dist);
+    if (weapon != weapon0) in.Weapon = weapon;
     int want = (AngleTo(s, e.X, e.Y) + m.AimError + 360) % 360;
     TurnToward(s, want);
     if (m.Reaction > 0) --m.Reaction;
     // Bursts with breathers in between give the other side a chance to answer.
     if (m.Burst > 0 && --m.Burst == 0) m.Burst = -(8 + int(ServerRandom() % 14));
     if (m.Burst < 0 && ++m.Burst == 0) m.Burst = 20 + int(ServerRandom() % 25);
-    bool inReach = s.Weapon != 1 || dist < 48;
-    s.FireHeld =
-        m.Reaction == 0 && m.Burst >= 0 && inReach && std::abs(AngleDiff(want, s.Angle)) <= 6;
+    bool inReach = weapon != 1 || dist < 48;
+    in.Fire = m.Reaction == 0 && m.Burst >= 0 && inReach && std::abs(AngleDiff(want, s.Angle)) <= 6;
   }
 
   // Movement: close in with the knife or from afar, side-step at fighting range, or walk
   // the path.
   bool moved = false;
-  if (enemy && (s.Weapon == 1 || dist > 600)) {
+  if (enemy && (weapon == 1 || dist > 600)) {
     if (--m.RepathIn <= 0 || m.Path.empty()) {
       FloodFrom(CellOf(s.X, s.Y));
-      PathTo(m, CellOf(Slots[enemy].X, Slots[enemy].Y));
+      PathTo(m, CellOf(v.Players[enemy].X, v.Players[enemy].Y));
       m.RepathIn = 15;
     }
   } else if (enemy) {
@@ -285,10 +289,10 @@ void BotThink(int slot) {
     double a = (s.Angle + 90 * m.Strafe) * 0.0174532925;
     moved = StepToward(s, s.X + std::cos(a) * 40, s.Y + std::sin(a) * 40);
     if (!moved) m.Strafe = -m.Strafe;
-    return;
+    return done();
   }
-  if (m.Path.empty() || --m.RepathIn <= 0) ChooseGoal(slot, m);
-  if (m.Path.empty()) return;
+  if (m.Path.empty() || --m.RepathIn <= 0) ChooseGoal(v, s, m);
+  if (m.Path.empty()) return done();
   int next = m.Path.back();
   double tx = (next / MapSize) * 64 + 32, ty = (next % MapSize) * 64 + 32;
   if (std::hypot(tx - s.X, ty - s.Y) <= WalkStep) {
@@ -303,4 +307,5 @@ void BotThink(int slot) {
     m.Path.clear();
     m.Stuck = 0;
   }
+  return done();
 }

@@ -1,4 +1,4 @@
-// Map files of the rotation and the command line.
+// The map rotation and the map files it is read from.
 //
 // A map file is plain text:
 //   # comment lines, anywhere before the grid
@@ -7,17 +7,20 @@
 // followed by exactly 64 grid lines of exactly 64 characters. Line y of the grid is row y,
 // character x of it is the cell (x, y). Cells: ' ' floor, 'A'..'Z' walls (the letter picks
 // the texture), '[' an invisible border wall, 'a'..'d' decorations that can be walked
-// through, 'e'..'z' decorations that block, '0'..'9' pickups (see server.cpp). Anything on
+// through, 'e'..'z' decorations that block, '0'..'9' pickups (see match.cpp). Anything on
 // the outer ring that is not a wall becomes '[' in play.
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "maps.h"
 #include "net/packet.h"
 #include "net/rle.h"
-#include "server.h"
+#include "slots.h"
+
+std::vector<TMapFile> Rotation;
+int MapIndex = 0;
 
 namespace {
 
@@ -121,106 +124,24 @@ std::vector<std::string> ExpandMapList(const std::string& arg) {
   return files;
 }
 
-std::string ServerHelpText() {
-  return "Usage: vorlen-server [options]\n"
-         "A Vorlen game server: deathmatch and team games for up to 24 players.\n"
-         "\n"
-         "  --port N          UDP port to listen on (default 10666)\n"
-         "  --maps LIST       comma-separated map files, or a folder of *.map files\n"
-         "                    (default: the maps folder of the working directory)\n"
-         "  --scorelimit N    frags that win a map, 0 for no limit (default 20)\n"
-         "  --teams           play every map as a team game (otherwise the map decides)\n"
-         "  --max-players N   player slots, bots included, 1..24 (default 24)\n"
-         "  --bots N          computer players (default 0)\n"
-         "  --timeout S       seconds of silence before a client is dropped (default 10)\n"
-         "  --seed N          seed of the random choices (default: from the clock)\n"
-         "  --help            this text\n";
-}
-
-bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& message,
-                     int& exitCode) {
-  std::string maps = "maps";
-  bool mapsGiven = false;
-  config.Seed = 0;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i], value;
-    size_t eq = arg.find('=');
-    bool inlineValue = StartsWith(arg, "--") && eq != std::string::npos;
-    if (inlineValue) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-    }
-    if (arg == "--help" || arg == "-h") {
-      message = ServerHelpText();
-      exitCode = 0;
-      return false;
-    }
-    if (arg == "--teams") {
-      config.ForceTeams = true;
-      continue;
-    }
-    bool known = arg == "--port" || arg == "--maps" || arg == "--scorelimit" ||
-                 arg == "--max-players" || arg == "--bots" || arg == "--timeout" || arg == "--seed";
-    if (!known) {
-      message = "vorlen-server: unknown option " + arg + "\n" + ServerHelpText();
-      exitCode = 2;
-      return false;
-    }
-    if (!inlineValue) {
-      if (i + 1 >= argc) {
-        message = "vorlen-server: " + arg + " needs a value\n";
-        exitCode = 2;
-        return false;
-      }
-      value = argv[++i];
-    }
-    if (arg == "--maps") {
-      maps = value;
-      mapsGiven = true;
-      continue;
-    }
-    char* end = nullptr;
-    long n = std::strtol(value.c_str(), &end, 10);
-    auto bad = [&](long lo, long hi) {
-      if (value.empty() || *end != 0 || n < lo || n > hi) {
-        message = "vorlen-server: " + arg + " wants a number from " + std::to_string(lo) + " to " +
-                  std::to_string(hi) + ", not '" + value + "'\n";
-        exitCode = 2;
-        return true;
-      }
-      return false;
-    };
-    if (arg == "--port") {
-      if (bad(0, 65535)) return false;
-      config.Port = uint16_t(n);
-    } else if (arg == "--scorelimit") {
-      if (bad(0, 255)) return false;
-      config.ScoreLimit = uint8_t(n);
-    } else if (arg == "--max-players") {
-      if (bad(1, MaxSlots)) return false;
-      config.MaxPlayers = int(n);
-    } else if (arg == "--bots") {
-      if (bad(0, MaxSlots)) return false;
-      config.Bots = int(n);
-    } else if (arg == "--timeout") {
-      if (bad(1, 3600)) return false;
-      config.TimeoutSeconds = int(n);
-    } else if (arg == "--seed") {
-      if (bad(1, 2147483647)) return false;
-      config.Seed = uint32_t(n);
-    }
+bool LoadRotation(const std::vector<std::string>& files) {
+  Rotation.clear();
+  MapIndex = 0;
+  for (const std::string& file : files) {
+    TMapFile map;
+    std::string error;
+    if (LoadMapFile(file, map, error))
+      Rotation.push_back(map);
+    else
+      ServerLog("Map skipped: " + error);
   }
-  // Started from elsewhere, the server still finds the maps that lie beside it.
-  std::error_code ec;
-  if (!mapsGiven && !std::filesystem::is_directory(maps, ec)) {
-    std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) maps = (beside.parent_path() / "maps").string();
-  }
-  config.MapFiles = ExpandMapList(maps);
-  if (config.MapFiles.empty()) {
-    message = "vorlen-server: no map files in '" + maps + "'\n";
-    exitCode = 1;
+  if (Rotation.empty()) {
+    ServerLog("No map to play");
     return false;
   }
   return true;
+}
+
+void AdvanceRotation() {
+  MapIndex = (MapIndex + 1) % int(Rotation.size());
 }

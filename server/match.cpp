@@ -1,0 +1,417 @@
+// The rules of a match. Everything here acts on the slot table and the world grid; events
+// go out through BroadcastEvent, which only queues them.
+#include "match.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "maps.h"
+#include "net/events.h"
+#include "settings.h"
+#include "world/map.h"
+#include "world/trace.h"
+#include "world/weapons.h"
+
+uint8_t CurrentMapId = 0;
+bool TeamPlay = false;
+int Intermission = 0;
+int ItemCount = 0;
+bool ItemPresent[65];
+int ItemRespawnIn[65];
+
+namespace {
+
+// Walking speed of the client and how many ticks of it a burst of updates may use.
+constexpr int WalkStep = 11;
+constexpr int MoveSlackTicks = 4;
+// Damage of one hit, by weapon; armour takes half of it while it lasts.
+constexpr uint8_t WeaponDamage[MaxWeapon + 1] = {0, 30, 14, 10, 8, 60};
+constexpr int MaxHealth = 100, MaxArmor = 100, MaxBullets = 200, MaxRounds = 50;
+
+uint32_t RandomState = 1;
+
+// For the server's own log only; clients name the teams themselves.
+const char* const TeamLogNames[4] = {"SS", "Mutants", "Soldiers", "Officers"};
+
+const char* const BotNames[MaxSlots] = {
+    "Ansgar", "Brielle", "Corvin",  "Dagny",  "Evander", "Freya", "Gunnar", "Hedda",
+    "Ivo",    "Jorun",   "Kasimir", "Liesel", "Marek",   "Nele",  "Oskar",  "Philine",
+    "Quirin", "Ronja",   "Sten",    "Tilda",  "Ulf",     "Vreni", "Wendel", "Ylva"};
+
+bool Alive(int i) {
+  return Slots[i].Used && Slots[i].State == psAlive;
+}
+
+bool Enemies(int a, int b) {
+  return !TeamPlay || Slots[a].Team != Slots[b].Team;
+}
+
+int TeamFrags(int team) {
+  int sum = 0;
+  for (int i = 1; i <= MaxSlots; ++i)
+    if (Slots[i].Used && Slots[i].Team == team) sum += Slots[i].Frags;
+  return sum;
+}
+
+uint8_t BestWeapon(int slot) {
+  const TSlot& s = Slots[slot];
+  for (uint8_t w : {4, 3, 5, 2})
+    if ((s.OwnedWeapons >> w & 1) && s.Ammo[WeaponAmmoKind[w]] > 0) return w;
+  return 1;
+}
+
+void Kill(int victim, int killer, uint8_t weapon) {
+  TSlot& v = Slots[victim];
+  v.State = psDead;
+  v.Health = 0;
+  v.RespawnIn = Config.RespawnTicks;
+  v.FireHeld = false;
+  if (killer != victim && Slots[killer].Frags < 255) ++Slots[killer].Frags;
+  BroadcastEvent(Event(evFrag, {weapon, uint8_t(killer), uint8_t(victim)}));
+  ServerLog(Printable(Slots[killer].Name) + " > " + WeaponNames[weapon] + " > " +
+            Printable(v.Name));
+}
+
+void Damage(int victim, int shooter, uint8_t weapon) {
+  TSlot& v = Slots[victim];
+  int dmg = WeaponDamage[weapon];
+  int absorbed = std::min<int>(v.Armor, dmg / 2);
+  v.Armor = uint8_t(v.Armor - absorbed);
+  dmg -= absorbed;
+  if (dmg >= v.Health)
+    Kill(victim, shooter, weapon);
+  else
+    v.Health = uint8_t(v.Health - dmg);
+}
+
+// The same box the client's tracer uses, on the server's positions, lowest slot first. Like
+// the client, it spares a player that the previous snapshot did not show alive.
+uint8_t VictimAt(int shooter, uint16_t x, uint16_t y) {
+  for (int i = 1; i <= MaxSlots; ++i) {
+    if (i == shooter || !Alive(i) || !Slots[i].ShownAlive || !Enemies(shooter, i)) continue;
+    const TSlot& p = Slots[i];
+    if (uint16_t(x - 30) < p.X && p.X < uint16_t(x + 30) && uint16_t(y - 30) < p.Y &&
+        p.Y < uint16_t(y + 30))
+      return uint8_t(i);
+  }
+  return 0;
+}
+
+// The hits of one tick, applied once every shot of the tick has been traced: two players
+// who fire at each other in the same tick both hit, whatever their slot numbers.
+struct THit {
+  uint8_t Victim, Shooter, Weapon;
+};
+THit Hits[MaxSlots];
+int HitCount = 0;
+
+void Fire(int slot) {
+  TSlot& s = Slots[slot];
+  uint8_t w = s.Weapon;
+  if (w != 1) {
+    uint8_t& ammo = s.Ammo[WeaponAmmoKind[w]];
+    if (ammo == 0) {
+      SelectWeapon(slot, BestWeapon(slot));
+      return;
+    }
+    --ammo;
+  }
+  s.Cooldown = WeaponCooldown[w];
+  s.FiredThisTick = true;
+  s.FiredWeapon = w;
+  TTraceResult r = MarchShot(s.X, s.Y, s.Angle, ShotSpread(w, TickWord), w,
+                             [slot](uint16_t px, uint16_t py) { return VictimAt(slot, px, py); });
+  if (r.End == teVictim && r.Victim >= 1 && r.Victim <= MaxSlots && HitCount < MaxSlots)
+    Hits[HitCount++] = THit{r.Victim, uint8_t(slot), w};
+  if (s.Weapon != 1 && s.Ammo[WeaponAmmoKind[s.Weapon]] == 0) SelectWeapon(slot, BestWeapon(slot));
+}
+
+// Gives the pickup of kind k to slot; false when the slot has no use for it, so that it
+// stays on the floor.
+bool GivePickup(int slot, char kind) {
+  TSlot& s = Slots[slot];
+  auto add = [](uint8_t& v, int amount, int cap) {
+    if (v >= cap) return false;
+    v = uint8_t(std::min(cap, v + amount));
+    return true;
+  };
+  auto weapon = [&](uint8_t w, uint8_t bullets, uint8_t kindIndex) {
+    bool had = s.OwnedWeapons >> w & 1;
+    bool more = add(s.Ammo[kindIndex], bullets, kindIndex ? MaxRounds : MaxBullets);
+    if (had && !more) return false;
+    s.OwnedWeapons = uint8_t(s.OwnedWeapons | 1 << w);
+    if (!had && (s.Weapon < w || s.Weapon == 5 || s.Weapon == 1)) SelectWeapon(slot, w);
+    return true;
+  };
+  switch (kind) {
+    case '0':
+      return add(s.Ammo[0], 8, MaxBullets);  // bullet clip
+    case '1':
+      return add(s.Ammo[0], 25, MaxBullets);  // box of bullets
+    case '2':
+      return add(s.Ammo[1], 5, MaxRounds);  // rifle rounds
+    case '3':
+      return add(s.Health, 10, MaxHealth);  // small medkit
+    case '4':
+      return add(s.Health, 25, MaxHealth);  // large medkit
+    case '5':
+      return add(s.Armor, 50, MaxArmor);  // armour vest
+    case '6':
+      return add(s.Armor, 20, MaxArmor);  // helmet
+    case '7':
+      return weapon(3, 16, 0);  // mp40
+    case '8':
+      return weapon(4, 30, 0);  // chaingun
+    case '9':
+      return weapon(5, 5, 1);  // rifle
+  }
+  return false;
+}
+
+void TouchPickups(int slot) {
+  const TSlot& s = Slots[slot];
+  for (int i = 1; i <= ItemCount; ++i) {
+    if (!ItemPresent[i]) continue;
+    int ix = int(Items[i].X * 64), iy = int(Items[i].Y * 64);
+    if (std::abs(ix - s.X) < 32 && std::abs(iy - s.Y) < 32 && GivePickup(slot, Items[i].Kind)) {
+      ItemPresent[i] = false;
+      ItemRespawnIn[i] = Config.ItemRespawnTicks;
+    }
+  }
+}
+
+void CheckWin() {
+  if (Config.ScoreLimit == 0 || Intermission > 0) return;
+  if (TeamPlay) {
+    for (int t = 0; t < 4; ++t) {
+      if (TeamFrags(t) >= Config.ScoreLimit) {
+        BroadcastEvent(Event(evTeamWins, {uint8_t(t)}));
+        ServerLog(std::string(TeamLogNames[t]) + " team wins");
+        Intermission = Config.IntermissionTicks;
+        return;
+      }
+    }
+    return;
+  }
+  for (int i = 1; i <= MaxSlots; ++i) {
+    if (Slots[i].Used && Slots[i].Frags >= Config.ScoreLimit) {
+      BroadcastEvent(Event(evPlayerWins, {uint8_t(i)}));
+      ServerLog(Printable(Slots[i].Name) + " wins");
+      Intermission = Config.IntermissionTicks;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t ServerRandom() {
+  // xorshift32: small, fast and the same sequence for the same seed.
+  uint32_t x = RandomState;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  return RandomState = x;
+}
+
+void MatchSeed(uint32_t seed) {
+  RandomState = seed ? seed : uint32_t(std::time(nullptr)) | 1;
+}
+
+void StartMap() {
+  const TMapFile& map = Rotation[MapIndex];
+  ResetWorld();
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) Cell(x, y) = uint8_t(map.Rows[y][x]);
+  // The pickups are counted before the scan repairs the border, in the scan's own order.
+  ItemCount = 0;
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 64; ++y)
+      if (ItemTiles.Has(Cell(x, y)) && ItemCount < MaxItems) ++ItemCount;
+  ScanMapObjects();
+  for (int i = 1; i <= MaxItems; ++i) {
+    ItemPresent[i] = i <= ItemCount;
+    ItemRespawnIn[i] = 0;
+  }
+  CurrentMapId = CurrentMapId == 255 ? 1 : uint8_t(CurrentMapId + 1);
+  TeamPlay = Config.ForceTeams || map.Teams;
+  Intermission = 0;
+  // Bots even out the first two teams of a team game; humans keep the team they asked for.
+  if (TeamPlay) {
+    int count[2] = {0, 0};
+    for (int i = 1; i <= MaxSlots; ++i)
+      if (Slots[i].Used && !Slots[i].Bot && Slots[i].Team < 2) ++count[Slots[i].Team];
+    for (int i = 1; i <= MaxSlots; ++i) {
+      if (!Slots[i].Used || !Slots[i].Bot) continue;
+      Slots[i].Team = count[1] < count[0] ? 1 : 0;
+      ++count[Slots[i].Team];
+    }
+  }
+  for (int i = 1; i <= MaxSlots; ++i) {
+    TSlot& s = Slots[i];
+    if (!s.Used) continue;
+    s.Frags = 0;
+    s.MapConfirmed = false;
+    if (s.State != psSpectator) SpawnPlayer(i);
+  }
+  ServerLog("Map " + std::to_string(MapIndex + 1) + "/" + std::to_string(Rotation.size()) + ": " +
+            map.Name + (TeamPlay ? " (teams)" : "") + ", id " + std::to_string(CurrentMapId));
+}
+
+void SelectWeapon(int slot, uint8_t weapon) {
+  TSlot& s = Slots[slot];
+  if (weapon < 1 || weapon > MaxWeapon || !(s.OwnedWeapons >> weapon & 1)) return;
+  if (weapon != 1 && s.Ammo[WeaponAmmoKind[weapon]] == 0) return;
+  s.Weapon = weapon;
+}
+void SpawnPlayer(int slot) {
+  // Of a few random free floor cells, the one farthest from everybody alive. In a team
+  // game each team first looks in its own part of the map: the west half for the first
+  // team, the east half for the second, the north and the south for the others.
+  int bestX = 0, bestY = 0;
+  long bestScore = -1;
+  uint8_t team = Slots[slot].Team;
+  for (int tries = 0, found = 0; tries < 400 && found < 8; ++tries) {
+    int cx = 1 + int(ServerRandom() % 62), cy = 1 + int(ServerRandom() % 62);
+    uint16_t x = uint16_t(cx * 64 + 32), y = uint16_t(cy * 64 + 32);
+    if (Cell(cx, cy) != ' ' || !IsFreeSpot(x, y)) continue;
+    bool home = team == 0 ? cx < 32 : team == 1 ? cx >= 32 : team == 2 ? cy < 32 : cy >= 32;
+    if (TeamPlay && tries < 300 && !home) continue;
+    ++found;
+    long nearest = 1L << 30;
+    for (int i = 1; i <= MaxSlots; ++i) {
+      if (i == slot || !Alive(i)) continue;
+      long dx = Slots[i].X - x, dy = Slots[i].Y - y;
+      nearest = std::min(nearest, dx * dx + dy * dy);
+    }
+    if (nearest > bestScore) {
+      bestScore = nearest;
+      bestX = x;
+      bestY = y;
+    }
+  }
+  if (bestScore < 0) {  // a crowded map: the first floor cell will do
+    for (int cx = 1; cx < 63 && bestScore < 0; ++cx)
+      for (int cy = 1; cy < 63 && bestScore < 0; ++cy)
+        if (Cell(cx, cy) == ' ') {
+          bestX = cx * 64 + 32;
+          bestY = cy * 64 + 32;
+          bestScore = 0;
+        }
+  }
+  TSlot& s = Slots[slot];
+  s.X = uint16_t(bestX ? bestX : 96);
+  s.Y = uint16_t(bestY ? bestY : 96);
+  s.Angle = uint16_t(ServerRandom() % 4 * 90);
+  s.State = psAlive;
+  s.Health = MaxHealth;
+  s.Armor = 0;
+  s.Ammo[0] = 24;
+  s.Ammo[1] = 0;
+  s.OwnedWeapons = 1 << 1 | 1 << 2;
+  s.Weapon = 2;
+  s.Cooldown = 0;
+  s.RespawnIn = 0;
+  s.MoveBudget = WalkStep * MoveSlackTicks;
+  s.FireHeld = false;
+}
+
+bool TryMove(int slot, uint16_t x, uint16_t y) {
+  TSlot& s = Slots[slot];
+  // Outside 16..4047 the player's box would leave the grid.
+  if (x < 16 || x > 4047 || y < 16 || y > 4047) return false;
+  double dist = std::hypot(double(x) - s.X, double(y) - s.Y);
+  if (dist > s.MoveBudget || !IsFreeSpot(x, y)) return false;
+  s.MoveBudget -= int(std::ceil(dist));
+  s.X = x;
+  s.Y = y;
+  return true;
+}
+
+int AddBot() {
+  int slot = FreeSlot();
+  if (slot == 0) return 0;
+  TSlot& s = Slots[slot];
+  s = TSlot{};
+  s.Used = true;
+  s.Bot = true;
+  s.Name = std::string("Bot ") + BotNames[(slot - 1) % MaxSlots];
+  s.Team = uint8_t((slot - 1) % 4);
+  s.LastHeard = TickCount;
+  SpawnPlayer(slot);
+  return slot;
+}
+
+void ToggleSpectator(int slot) {
+  TSlot& s = Slots[slot];
+  if (s.State == psSpectator) {
+    SpawnPlayer(slot);
+    BroadcastEvent(Event(evJoined, {uint8_t(slot)}));
+    ServerLog(Printable(s.Name) + " joins the game");
+  } else {
+    s.State = psSpectator;
+    s.FireHeld = false;
+    s.Health = MaxHealth;  // a client moves only while its health is not 0
+    BroadcastEvent(Event(evLeft, {uint8_t(slot)}));
+    ServerLog(Printable(s.Name) + " spectates");
+  }
+}
+
+void ApplyInput(int slot, const TPlayerInput& input) {
+  TSlot& s = Slots[slot];
+  s.Angle = input.Angle % 360;
+  s.FireHeld = input.Fire;
+  if (input.Weapon != 0) SelectWeapon(slot, input.Weapon);
+  if (s.State == psAlive && (input.X != s.X || input.Y != s.Y)) TryMove(slot, input.X, input.Y);
+}
+
+void ViewMatch(int slot, TMatchView& view) {
+  view.TeamPlay = TeamPlay;
+  view.Players[0] = TSeenPlayer{};
+  for (int i = 1; i <= MaxSlots; ++i) {
+    const TSlot& p = Slots[i];
+    view.Players[i] = TSeenPlayer{p.Used, p.Team, p.State, p.FiredThisTick, p.X, p.Y, p.Angle};
+  }
+  const TSlot& s = Slots[slot];
+  view.Self = slot;
+  view.Health = s.Health;
+  view.Armor = s.Armor;
+  view.Ammo[0] = s.Ammo[0];
+  view.Ammo[1] = s.Ammo[1];
+  view.Weapon = s.Weapon;
+  view.OwnedWeapons = s.OwnedWeapons;
+  view.ItemCount = ItemCount;
+  for (int i = 0; i <= MaxItems; ++i) view.ItemPresent[i] = ItemPresent[i];
+}
+
+void MatchSlotTick(int slot) {
+  TSlot& s = Slots[slot];
+  s.MoveBudget = std::min(s.MoveBudget + WalkStep, WalkStep * MoveSlackTicks);
+  if (s.Cooldown > 0) --s.Cooldown;
+  if (s.State == psDead && --s.RespawnIn <= 0) SpawnPlayer(slot);
+}
+
+bool MatchStep() {
+  bool newMap = false;
+  if (Intermission == 0) {
+    for (int i = 1; i <= MaxSlots; ++i)
+      if (Alive(i) && Slots[i].FireHeld && Slots[i].Cooldown == 0) Fire(i);
+    for (int h = 0; h < HitCount; ++h)
+      if (Alive(Hits[h].Victim)) Damage(Hits[h].Victim, Hits[h].Shooter, Hits[h].Weapon);
+    HitCount = 0;
+    CheckWin();
+  } else if (--Intermission == 0) {
+    AdvanceRotation();
+    StartMap();
+    newMap = true;
+  }
+  for (int i = 1; i <= MaxSlots; ++i)
+    if (Alive(i)) TouchPickups(i);
+  for (int i = 1; i <= ItemCount; ++i)
+    if (!ItemPresent[i] && --ItemRespawnIn[i] <= 0) ItemPresent[i] = true;
+  return newMap;
+}
+
+void MatchEndTick() {
+  for (TSlot& s : Slots) s.ShownAlive = s.Used && s.State == psAlive;
+}

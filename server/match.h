@@ -1,0 +1,41 @@
+// The rules of a match on the slot table: spawns, movement, firing and damage, pickups, the
+// win and the start of a map. Knows nothing of sockets and nothing of the bots; the bots
+// get a TMatchView from here and give back a TPlayerInput like any client.
+#pragma once
+
+#include <cstdint>
+
+#include "slots.h"
+#include "view.h"
+
+extern uint8_t CurrentMapId;  // 1..255, never 0
+extern bool TeamPlay;         // the map in play is a team game
+extern int Intermission;      // ticks left before the next map, 0 while playing
+extern int ItemCount;         // pickups of the map in play, numbered 1..ItemCount
+extern bool ItemPresent[65];
+extern int ItemRespawnIn[65];
+
+// Seeds the generator (0: from the clock).
+void MatchSeed(uint32_t seed);
+// Lays out the map Rotation[MapIndex] and puts every player in it afresh.
+void StartMap();
+
+void SpawnPlayer(int slot);
+void SelectWeapon(int slot, uint8_t weapon);
+bool TryMove(int slot, uint16_t x, uint16_t y);  // walking-speed and collision check
+int AddBot();                                    // slot, or 0 when the server is full
+// A player in the game goes to watch, a spectator comes back in.
+void ToggleSpectator(int slot);
+
+// Applies one tick of controls, from a client's update or a bot, by the same checks.
+void ApplyInput(int slot, const TPlayerInput& input);
+// What the player in slot may know of the match now.
+void ViewMatch(int slot, TMatchView& view);
+
+// The steps of a tick, in this order: every used slot's own step (cooldown, respawn), the
+// players' inputs, then the shared step (shots, hits, the win, the map change, pickups);
+// MatchStep returns true when it started a new map. MatchEndTick remembers what this
+// tick's snapshots showed.
+void MatchSlotTick(int slot);
+bool MatchStep();
+void MatchEndTick();

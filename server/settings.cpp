@@ -1,0 +1,180 @@
+// The options table and the command line. A later reader of a settings file goes through
+// SetServerOption as well, so that both accept the same names, ranges and values.
+#include "settings.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "maps.h"
+
+namespace {
+
+std::string SetPort(TServerConfig& c, long n, const std::string&) {
+  c.Port = uint16_t(n);
+  return "";
+}
+std::string SetMaps(TServerConfig& c, long, const std::string& text) {
+  c.Maps = text;
+  return "";
+}
+std::string SetScoreLimit(TServerConfig& c, long n, const std::string&) {
+  c.ScoreLimit = uint8_t(n);
+  return "";
+}
+std::string SetTeams(TServerConfig& c, long n, const std::string&) {
+  c.ForceTeams = n != 0;
+  return "";
+}
+std::string SetMaxPlayers(TServerConfig& c, long n, const std::string&) {
+  c.MaxPlayers = int(n);
+  return "";
+}
+std::string SetBots(TServerConfig& c, long n, const std::string&) {
+  c.Bots = int(n);
+  return "";
+}
+std::string SetTimeout(TServerConfig& c, long n, const std::string&) {
+  c.TimeoutSeconds = int(n);
+  return "";
+}
+std::string SetSeed(TServerConfig& c, long n, const std::string&) {
+  c.Seed = uint32_t(n);
+  return "";
+}
+
+bool StartsWith(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
+const TServerOption* FindOption(const std::string& name) {
+  for (int i = 0; i < ServerOptionCount; ++i)
+    if (name == ServerOptions[i].Name) return &ServerOptions[i];
+  return nullptr;
+}
+
+}  // namespace
+
+// The help text lists the rows in this order. "help" has no setter: it is no setting.
+const TServerOption ServerOptions[] = {
+    {"port", okNumber, "N", 0, 65535, "10666", "UDP port to listen on", SetPort},
+    {"maps", okText, "LIST", 0, 0, "maps", "comma-separated map files, or a folder of *.map files",
+     SetMaps},
+    {"scorelimit", okNumber, "N", 0, 255, "20", "frags that win a map, 0 for no limit",
+     SetScoreLimit},
+    {"teams", okSwitch, "", 0, 1, "", "play every map as a team game (otherwise the map decides)",
+     SetTeams},
+    {"max-players", okNumber, "N", 1, MaxSlots, "24", "player slots, bots included, 1..24",
+     SetMaxPlayers},
+    {"bots", okNumber, "N", 0, MaxSlots, "0", "computer players", SetBots},
+    {"timeout", okNumber, "S", 1, 3600, "10", "seconds of silence before a client is dropped",
+     SetTimeout},
+    {"seed", okNumber, "N", 1, 2147483647, "",
+     "seed of the random choices (default: from the clock)", SetSeed},
+    {"help", okSwitch, "", 0, 1, "", "this text", nullptr},
+};
+const int ServerOptionCount = int(sizeof ServerOptions / sizeof ServerOptions[0]);
+
+std::string SetServerOption(TServerConfig& config, const std::string& name,
+                            const std::string& value) {
+  const TServerOption* o = FindOption(name);
+  if (o == nullptr || o->Set == nullptr) return "unknown option " + name;
+  if (o->Kind == okText) {
+    std::string error = o->Set(config, 0, value);
+    return error.empty() ? "" : name + ": " + error;
+  }
+  char* end = nullptr;
+  long n = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != 0 || n < o->Min || n > o->Max)
+    return "--" + name + " wants a number from " + std::to_string(o->Min) + " to " +
+           std::to_string(o->Max) + ", not '" + value + "'";
+  return o->Set(config, n, value);
+}
+
+std::string ServerHelpText() {
+  std::string text =
+      "Usage: vorlen-server [options]\n"
+      "A Vorlen game server: deathmatch and team games for up to 24 players.\n"
+      "\n";
+  for (int i = 0; i < ServerOptionCount; ++i) {
+    const TServerOption& o = ServerOptions[i];
+    std::string head = std::string("  --") + o.Name + (o.Arg[0] ? std::string(" ") + o.Arg : "");
+    std::string help = o.Help;
+    if (o.Default[0]) {
+      // The default goes on a line of its own when the last line would grow too long.
+      std::string note = std::string("(default ") + o.Default + ")";
+      size_t lastLine =
+          help.size() - (help.rfind('\n') == std::string::npos ? 0 : help.rfind('\n') + 1);
+      help += (20 + lastLine + 1 + note.size() > 80 ? "\n" : " ") + note;
+    }
+    size_t start = 0;
+    for (;;) {
+      size_t nl = help.find('\n', start);
+      head.resize(20, ' ');
+      text += head + help.substr(start, nl - start) + "\n";
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+      head.clear();
+    }
+  }
+  return text;
+}
+
+bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& message,
+                     int& exitCode) {
+  for (int i = 0; i < ServerOptionCount; ++i)
+    if (ServerOptions[i].Default[0])
+      SetServerOption(config, ServerOptions[i].Name, ServerOptions[i].Default);
+  config.Seed = 0;
+  bool mapsGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i], value;
+    size_t eq = arg.find('=');
+    bool inlineValue = StartsWith(arg, "--") && eq != std::string::npos;
+    if (inlineValue) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+    }
+    if (arg == "--help" || arg == "-h") {
+      message = ServerHelpText();
+      exitCode = 0;
+      return false;
+    }
+    const TServerOption* o = StartsWith(arg, "--") ? FindOption(arg.substr(2)) : nullptr;
+    if (o == nullptr || o->Set == nullptr) {
+      message = "vorlen-server: unknown option " + arg + "\n" + ServerHelpText();
+      exitCode = 2;
+      return false;
+    }
+    if (o->Kind == okSwitch) {
+      value = "1";
+    } else if (!inlineValue) {
+      if (i + 1 >= argc) {
+        message = "vorlen-server: " + arg + " needs a value\n";
+        exitCode = 2;
+        return false;
+      }
+      value = argv[++i];
+    }
+    std::string error = SetServerOption(config, o->Name, value);
+    if (!error.empty()) {
+      message = "vorlen-server: " + error + "\n";
+      exitCode = 2;
+      return false;
+    }
+    mapsGiven |= o->Set == SetMaps;
+  }
+  // Started from elsewhere, the server still finds the maps that lie beside it.
+  std::error_code ec;
+  std::string maps = config.Maps;
+  if (!mapsGiven && !std::filesystem::is_directory(maps, ec)) {
+    std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) maps = (beside.parent_path() / "maps").string();
+  }
+  config.MapFiles = ExpandMapList(maps);
+  if (config.MapFiles.empty()) {
+    message = "vorlen-server: no map files in '" + maps + "'\n";
+    exitCode = 1;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,65 @@
+// The slot table: one record per player slot, human or bot, with its match state and its
+// side of the conversation, plus the server's clock, the event broadcast and the log.
+// The match (match.cpp) and the wire (wire.cpp) both work on it.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "view.h"
+
+struct TSlot {
+  bool Used;
+  bool Bot;
+  sockaddr_in Peer;  // humans only: address and port together are the identity
+  std::string Name;
+  uint8_t Team;
+  uint8_t State;  // TPlayerState
+  bool FiredThisTick;
+  uint8_t FiredWeapon;  // the weapon of that shot: the last round may switch Weapon at once
+  bool ShownAlive;      // the latest snapshot showed the slot alive: only then can it be hit
+  uint16_t X, Y, Angle;
+  uint8_t Health, Armor;
+  uint8_t Ammo[2];
+  uint8_t Weapon;
+  uint8_t OwnedWeapons;  // bit w set: weapon w is carried
+  uint8_t Cooldown;      // ticks until the next shot
+  uint8_t Frags;
+  int RespawnIn;       // ticks left while dead
+  int MoveBudget;      // map units this slot may still walk before the next tick refills it
+  uint32_t LastHeard;  // tick of the last datagram
+  uint8_t Ping;        // in units of 33 ms
+  bool FireHeld;       // the latest update asked to fire
+  // Event delivery: a batch once sent keeps its number and content until acknowledged.
+  std::vector<std::string> Queue;     // events not yet in a batch
+  std::vector<std::string> InFlight;  // the batch being resent
+  uint16_t InFlightSeq;               // its number, 0 when none
+  uint16_t BatchSeq;                  // number of the last batch formed
+  uint16_t AckSeq;                    // highest number the client reported
+  bool MapWanted;                     // an update asked for the map in this tick
+  bool MapConfirmed;                  // the client has shown that it holds the map in play
+  uint8_t MapSentId;                  // id of the last map message sent, 0 for none
+  uint16_t MapSentTick;               // tick word of that message
+  uint32_t MapSentAt;                 // and its tick count
+};
+
+extern TSlot Slots[MaxSlots + 1];  // 1..24, entry 0 unused
+extern uint16_t TickWord;          // the tick counter sent in snapshots
+extern uint32_t TickCount;         // ticks since start (does not wrap in practice)
+
+int UsedSlots();
+// A free slot within --max-players, or 0 when the server is full.
+int FreeSlot();
+
+// One game event: its kind, its bytes, then its text.
+std::string Event(uint8_t kind, std::initializer_list<uint8_t> bytes, const std::string& text = "");
+// Adds a game event for every human client.
+void BroadcastEvent(const std::string& event);
+
+void ServerLog(const std::string& line);
+// Names and chat come from the network; the operator's terminal gets no control bytes.
+std::string Printable(const std::string& s);
