@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD_DIR: the installed game runs in the player's own folder and writes
+# nothing into the prefix or the folder it is started from.
+set -euo pipefail
+build=$1
+tmp=$(mktemp -d)
+client=""
+cleanup() {
+  if [ -n "$client" ] && kill -0 "$client" 2>/dev/null; then kill -KILL "$client"; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" > "$tmp/install.log"
+touch "$tmp/installed"
+data=$prefix/share/vorlen
+id=org.vorlen.Vorlen
+
+for f in bin/vorlen bin/vorlen-server libexec/vorlen/vorlen; do
+  [ -x "$prefix/$f" ] || fail "$f is not installed as a program"
+done
+for f in share/vorlen/help/index.html share/vorlen/sprites/wA.bmp share/vorlen/sounds/snd_g1.wav \
+  share/vorlen/maps/greathall.map share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+  share/man/man6/vorlen.6.gz share/man/man6/vorlen-server.6.gz share/doc/vorlen/copyright; do
+  [ -f "$prefix/$f" ] || fail "$f is not installed"
+done
+for size in 64 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x$size/apps/$id.png
+  # The PNG header's width and height, big-endian, at bytes 16..23.
+  dims=$(od --endian=big -An -tu4 -j16 -N8 "$icon" 2>/dev/null | tr -s ' ' | sed 's/^ //')
+  [ "$dims" = "$size $size" ] || fail "icon $size: header says '$dims'"
+done
+
+desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" > "$tmp/appstream.log" ||
+  { cat "$tmp/appstream.log" >&2; fail "appstreamcli validate"; }
+
+# Starts the installed vorlen command from an empty folder, waits until the client runs
+# (the launcher execs it, so the pid stays) and the condition holds, then ends it.
+# launch NAME XDG_DATA_HOME CONDITION...
+launch() {
+  local name=$1 xdg=$2
+  shift 2
+  mkdir -p "$tmp/$name/start" "$tmp/$name/home"
+  (cd "$tmp/$name/start" && exec env HOME="$tmp/$name/home" XDG_DATA_HOME="$xdg" \
+    "$prefix/bin/vorlen" > "$tmp/$name/client.log" 2>&1) &
+  client=$!
+  local ok=""
+  for _ in $(seq 300); do
+    if [ "$(readlink "/proc/$client/exe" 2>/dev/null)" = "$prefix/libexec/vorlen/vorlen" ] &&
+      "$@"; then
+      ok=1
+      break
+    fi
+    kill -0 "$client" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$ok" ] || { cat "$tmp/$name/client.log" >&2; fail "$name: the client did not come up as expected"; }
+  local cwd
+  cwd=$(readlink "/proc/$client/cwd" 2>/dev/null || true)
+  kill -TERM "$client" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$client" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$client" 2>/dev/null || true
+  wait "$client" 2>/dev/null || true
+  client=""
+  echo "$cwd" > "$tmp/$name/cwd"
+  [ -z "$(ls -A "$tmp/$name/start")" ] || fail "$name: files in the start folder: $(ls -A "$tmp/$name/start")"
+}
+always() { true; }
+logged() { grep -q "incorrect file!" "$1/outlog.txt" 2>/dev/null; }
+links_into_data() {
+  local run=$1 d
+  for d in "${@:2}"; do
+    [ "$(readlink "$run/$d")" = "$data/$d" ] || fail "$run/$d does not link to the installed $d"
+  done
+}
+
+# First start: a relative XDG_DATA_HOME is ignored, so the folder is the default one.
+launch first relative/data always
+run=$tmp/first/home/.local/share/vorlen
+[ "$(cat "$tmp/first/cwd")" = "$run" ] || fail "first: the client ran in '$(cat "$tmp/first/cwd")'"
+links_into_data "$run" sprites sounds help maps
+
+# A later start in $XDG_DATA_HOME/vorlen: a link from an install elsewhere is pointed here
+# again, a folder the player put in place of one stays, and the damaged config there is
+# read (its log line lands in that folder's outlog.txt).
+run=$tmp/later/xdg/vorlen
+mkdir -p "$run/maps"
+echo "# mine" > "$run/maps/mine.map"
+mkdir -p "$tmp/old/sprites"
+ln -s "$tmp/old/sprites" "$run/sprites"
+printf x > "$run/config"
+launch later "$tmp/later/xdg" logged "$run"
+[ "$(cat "$tmp/later/cwd")" = "$run" ] || fail "later: the client ran in '$(cat "$tmp/later/cwd")'"
+links_into_data "$run" sprites sounds help
+[ -f "$run/maps/mine.map" ] && [ ! -L "$run/maps" ] || fail "later: the player's maps folder was replaced"
+
+written=$(find "$prefix" -newer "$tmp/installed" -print)
+[ -z "$written" ] || fail "written into the prefix: $written"
+
+if [ "$failures" -ne 0 ]; then exit 1; fi
+echo "install test: passed"
