@@ -17,7 +17,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-prefix=$tmp/prefix
+prefix=$(readlink -f "$tmp")/prefix
 cmake --install "$build" --prefix "$prefix" > "$tmp/install.log"
 touch "$tmp/installed"
 data=$prefix/share/vorlen
