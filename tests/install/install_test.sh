@@ -3,7 +3,7 @@
 # nothing into the prefix or the folder it is started from.
 set -euo pipefail
 build=$1
-tmp=$(mktemp -d)
+tmp=$(readlink -f "$(mktemp -d)")
 client=""
 cleanup() {
   if [ -n "$client" ] && kill -0 "$client" 2>/dev/null; then kill -KILL "$client"; fi
@@ -17,18 +17,22 @@ fail() {
   failures=$((failures + 1))
 }
 
-prefix=$(readlink -f "$tmp")/prefix
+# Installed as a player would for themselves, under ~/.local, where the installed data and
+# the player's own folder are neighbours.
+home=$tmp/home
+prefix=$home/.local
 cmake --install "$build" --prefix "$prefix" > "$tmp/install.log"
 touch "$tmp/installed"
-data=$prefix/share/vorlen
+data=$prefix/share/games/vorlen
 id=org.vorlen.Vorlen
 
 for f in bin/vorlen bin/vorlen-server libexec/vorlen/vorlen; do
   [ -x "$prefix/$f" ] || fail "$f is not installed as a program"
 done
-for f in share/vorlen/help/index.html share/vorlen/sprites/wA.bmp share/vorlen/sounds/snd_g1.wav \
-  share/vorlen/maps/greathall.map share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
-  share/man/man6/vorlen.6.gz share/man/man6/vorlen-server.6.gz share/doc/vorlen/copyright; do
+for f in share/games/vorlen/help/index.html share/games/vorlen/sprites/wA.bmp \
+  share/games/vorlen/sounds/snd_g1.wav share/games/vorlen/maps/greathall.map \
+  share/applications/$id.desktop share/metainfo/$id.metainfo.xml share/man/man6/vorlen.6.gz \
+  share/man/man6/vorlen-server.6.gz share/doc/vorlen/copyright; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 for size in 64 128 256; do
@@ -44,12 +48,12 @@ appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" > "$tmp
 
 # Starts the installed vorlen command from an empty folder, waits until the client runs
 # (the launcher execs it, so the pid stays) and the condition holds, then ends it.
-# launch NAME XDG_DATA_HOME CONDITION...
+# launch NAME HOME XDG_DATA_HOME CONDITION...
 launch() {
-  local name=$1 xdg=$2
-  shift 2
-  mkdir -p "$tmp/$name/start" "$tmp/$name/home"
-  (cd "$tmp/$name/start" && exec env HOME="$tmp/$name/home" XDG_DATA_HOME="$xdg" \
+  local name=$1 home=$2 xdg=$3
+  shift 3
+  mkdir -p "$tmp/$name/start" "$home"
+  (cd "$tmp/$name/start" && exec env HOME="$home" XDG_DATA_HOME="$xdg" \
     "$prefix/bin/vorlen" > "$tmp/$name/client.log" 2>&1) &
   client=$!
   local ok=""
@@ -83,8 +87,9 @@ links_into_data() {
 }
 
 # First start: a relative XDG_DATA_HOME is ignored, so the folder is the default one.
-launch first relative/data always
-run=$tmp/first/home/.local/share/vorlen
+launch first "$home" relative/data always
+first=$home/.local/share/vorlen
+run=$first
 [ "$(cat "$tmp/first/cwd")" = "$run" ] || fail "first: the client ran in '$(cat "$tmp/first/cwd")'"
 links_into_data "$run" sprites sounds help maps
 
@@ -97,12 +102,13 @@ echo "# mine" > "$run/maps/mine.map"
 mkdir -p "$tmp/old/sprites"
 ln -s "$tmp/old/sprites" "$run/sprites"
 printf x > "$run/config"
-launch later "$tmp/later/xdg" logged "$run"
+launch later "$tmp/later/home" "$tmp/later/xdg" logged "$run"
 [ "$(cat "$tmp/later/cwd")" = "$run" ] || fail "later: the client ran in '$(cat "$tmp/later/cwd")'"
 links_into_data "$run" sprites sounds help
 [ -f "$run/maps/mine.map" ] && [ ! -L "$run/maps" ] || fail "later: the player's maps folder was replaced"
 
-written=$(find "$prefix" -newer "$tmp/installed" -print)
+# Folders change when the player's own one is made beside the data; files must not.
+written=$(find "$prefix" -path "$first" -prune -o ! -type d -newer "$tmp/installed" -print)
 [ -z "$written" ] || fail "written into the prefix: $written"
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
