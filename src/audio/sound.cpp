@@ -3,7 +3,11 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -16,6 +20,7 @@ unsigned SndDeath[4];
 unsigned SndPain[4];
 unsigned Sources[25];
 void (*SoundPlayHook)(unsigned buffer, int source) = nullptr;
+const char* const NoSoundDeviceLine = "No sound device found: the game plays without sound.";
 
 namespace {
 
@@ -24,6 +29,25 @@ ALCcontext* SoundContext = nullptr;
 // True only between a SoundInit that got a device and context and the SoundShutdown.
 // Without it no AL call is made at all, so a machine without sound plays silently.
 bool SoundReady = false;
+
+// The ALSA library's error handler, while the user has not asked for the log.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// OpenAL Soft, and the ALSA library that it opens, write every failed attempt to find a
+// device to standard error: a screenful on each start of a machine without sound. Both stay
+// quiet unless the user asks OpenAL Soft for its log through its own setting.
+void QuietBackendLogging() {
+  if (std::getenv("ALSOFT_LOGLEVEL")) return;
+  setenv("ALSOFT_LOGLEVEL", "0", 0);
+  // Looked up at run time: the game does not link the ALSA library, OpenAL Soft loads it
+  // when it tries that back end, and this handle keeps the handler in place until then.
+  static void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!alsa) return;
+  using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using TSetHandler = int (*)(THandler);
+  if (auto set = reinterpret_cast<TSetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(SilentAlsaError);
+}
 
 uint32_t Le16(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8;
@@ -35,7 +59,10 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 }  // namespace
 
 TWaveData ReadWave(const std::string& hostPath) {
-  std::FILE* f = std::fopen(hostPath.c_str(), "rb");
+  TWaveData wave;
+  // A folder, a pipe or a device of that name holds no sound (and a pipe would never end).
+  if (FileExists(hostPath) && !IsRegularFile(hostPath)) return wave;
+  std::FILE* f = OpenRegularFile(hostPath, "rb");
   if (!f) throw EInOutError("Cannot open file \"" + hostPath + "\"");
   std::vector<uint8_t> bytes;
   uint8_t chunk[4096];
@@ -46,9 +73,15 @@ TWaveData ReadWave(const std::string& hostPath) {
   std::fclose(f);
   if (failed) throw EInOutError("Cannot read file \"" + hostPath + "\"");
 
-  TWaveData wave;
   // The header fields read below end at byte 36.
   if (bytes.size() < 36) return wave;
+  const auto tagIs = [&](size_t at, const char* tag) {
+    return std::memcmp(bytes.data() + at, tag, 4) == 0;
+  };
+  if (!tagIs(0, "RIFF") || !tagIs(8, "WAVE")) return wave;
+  if (Le16(bytes, 20) != 1) return wave;  // 1 is uncompressed PCM; anything else is coded
+  const uint32_t rate = Le32(bytes, 24);
+  if (rate < 1 || rate > 192000) return wave;
   const uint32_t channels = Le16(bytes, 22);
   const uint32_t bits = Le16(bytes, 34);
   int format = 0;
@@ -58,27 +91,29 @@ TWaveData ReadWave(const std::string& hostPath) {
   if (channels == 2 && bits == 16) format = AL_FORMAT_STEREO16;
   if (format == 0) return wave;
 
+  // Every chunk of odd length is followed by a pad byte that its length does not count.
+  const auto padded = [](uint64_t length) { return length + (length & 1); };
   // 64-bit positions, so that a huge length field cannot wrap around into the file.
   const uint64_t size = bytes.size();
-  uint64_t pos = 20 + static_cast<uint64_t>(Le32(bytes, 16));
+  uint64_t pos = 20 + padded(Le32(bytes, 16));
   while (pos + 8 <= size) {
     const uint64_t length = Le32(bytes, pos + 4);
     const uint64_t contents = pos + 8;
     if (contents + length > size) return wave;  // the chunk runs past the end of the file
-    if (bytes[pos] == 'd' && bytes[pos + 1] == 'a' && bytes[pos + 2] == 't' &&
-        bytes[pos + 3] == 'a') {
+    if (tagIs(pos, "data")) {
       wave.Format = format;
-      wave.Rate = static_cast<int>(Le32(bytes, 24));
+      wave.Rate = static_cast<int>(rate);
       wave.Samples.assign(bytes.begin() + static_cast<std::ptrdiff_t>(contents),
                           bytes.begin() + static_cast<std::ptrdiff_t>(contents + length));
       return wave;
     }
-    pos = contents + length;
+    pos = contents + padded(length);
   }
   return wave;  // no "data" chunk
 }
 
 void SoundInit() {
+  QuietBackendLogging();
   SoundDevice = alcOpenDevice(nullptr);
   if (SoundDevice) SoundContext = alcCreateContext(SoundDevice, nullptr);
   if (SoundDevice && !SoundContext) {
@@ -95,6 +130,8 @@ void SoundInit() {
       alSourcef(Sources[k], AL_GAIN, Volume);
     }
     SoundUpdate();
+  } else {
+    WriteLogLine(NoSoundDeviceLine);
   }
 
   // Loaded (and missing files reported) even without a device, so that the log tells the

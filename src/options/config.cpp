@@ -24,11 +24,14 @@ void BringOptionsIntoRange() {
 
 void ReadConfigFile() {
   if (!FileExists(ConfigFileName)) return;
-  if (FileSizeOf(ConfigFileName) != static_cast<int32_t>(sizeof(TOptions))) {
+  // A folder, a pipe or a device of that name is a file that cannot be the options record;
+  // asking a pipe for its size would wait for a writer for ever.
+  if (!IsRegularFile(ConfigFileName) ||
+      FileSizeOf(ConfigFileName) != static_cast<int32_t>(sizeof(TOptions))) {
     WriteLogLine("Error occuring at loading config: incorrect file!");
     return;
   }
-  std::FILE* f = std::fopen(HostPath(ConfigFileName).c_str(), "rb");
+  std::FILE* f = OpenRegularFile(HostPath(ConfigFileName), "rb");
   if (!f) throw EInOutError("Cannot open file \"config\"");
   // Read into a copy first, so that a failed read leaves the options as they were.
   uint8_t bytes[sizeof(TOptions)];
@@ -40,7 +43,7 @@ void ReadConfigFile() {
 }
 
 void SaveOptions() {
-  std::FILE* f = std::fopen(HostPath(ConfigFileName).c_str(), "wb");
+  std::FILE* f = OpenRegularFile(HostPath(ConfigFileName), "wb");
   if (!f) throw EInOutError("Cannot create file \"config\"");
   const size_t put = std::fwrite(&Options, 1, sizeof(TOptions), f);
   const bool closed = std::fclose(f) == 0;

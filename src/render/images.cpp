@@ -2,9 +2,9 @@
 
 #include <QString>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
-#include "platform/errors.h"
 #include "platform/files.h"
 #include "shell/log.h"
 
@@ -27,11 +27,27 @@ namespace {
 // missing file inherits whatever the previous file left here.
 TSpriteImage ScratchSprite;
 
-QImage ReadBitmapFile(const std::string& fileName) {
-  QImage image;
-  if (!image.load(QString::fromStdString(HostPath(fileName)), "BMP"))
-    throw EInOutError(fileName + ": Bitmap image is not valid");
-  return image;
+// The file's picture with every pixel opaque: only the colour keys make a pixel clear, never
+// an alpha channel that a paint program happened to save. An empty, cut-short or otherwise
+// undecodable file, or a name that is no regular file, is reported and then treated as a
+// missing file: false, and the caller goes on as without it.
+bool ReadBitmapFile(const std::string& fileName, QImage& image) {
+  std::string bytes;
+  if (ReadRegularFile(HostPath(fileName), bytes))
+    image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                       static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX)), "BMP");
+  if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+    image = QImage();
+    WriteLogLine(fileName + " not a usable image!");
+    return false;
+  }
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) line[x] |= 0xFF000000u;
+  }
+  image = image.convertToFormat(QImage::Format_RGB32);
+  return true;
 }
 
 inline uint32_t PixelAt(const QImage& image, int x, int y) {
@@ -41,8 +57,8 @@ inline uint32_t PixelAt(const QImage& image, int x, int y) {
 void LoadWallTexture(const std::string& fileName, TWallTexture& texture) {
   texture.Width = 1;
   texture.Height = 1;
-  if (!FileExists(fileName)) return;
-  const QImage image = ReadBitmapFile(fileName);
+  QImage image;
+  if (!FileExists(fileName) || !ReadBitmapFile(fileName, image)) return;
   texture.Width = static_cast<uint16_t>(std::min(image.width(), 128));
   texture.Height = static_cast<uint16_t>(std::min(image.height(), 128));
   for (int x = 0; x < texture.Width; ++x)
@@ -71,16 +87,11 @@ void MakeGunTransparent(QImage& gun) {
   }
 }
 
-// A 32-bit file may carry an alpha channel; the panel, faces and icons cover what lies below.
-QImage Opaque(const QImage& bitmap) {
-  return bitmap.convertToFormat(QImage::Format_RGB32);
-}
-
 }  // namespace
 
 void LoadSpriteImage(const std::string& fileName, TSpriteImage& image) {
-  if (FileExists(fileName)) {
-    const QImage file = ReadBitmapFile(fileName);
+  QImage file;
+  if (FileExists(fileName) && ReadBitmapFile(fileName, file)) {
     const int w = std::min(file.width(), 64), h = std::min(file.height(), 64);
     for (int x = 0; x < w; ++x)
       for (int y = 0; y < h; ++y) image.Pixels[x][y] = PixelAt(file, x, y);
@@ -99,10 +110,11 @@ void LoadSpriteImage(const std::string& fileName, TSpriteImage& image) {
 QImage LoadHudBitmap(const std::string& fileName) {
   QImage bitmap(1, 1, QImage::Format_RGB32);
   bitmap.fill(Qt::white);  // white is clear on the overlay, so a missing picture shows nothing
-  if (FileExists(fileName))
-    bitmap = ReadBitmapFile(fileName);
-  else
+  QImage file;
+  if (!FileExists(fileName))
     WriteLogLine(fileName + " not found!");
+  else if (ReadBitmapFile(fileName, file))
+    bitmap = file;
   return bitmap;
 }
 
@@ -118,7 +130,7 @@ void LoadImages() {
       LoadSpriteSet("sprites\\skin_" + std::to_string(t) + "_" + std::to_string(f) + ".bmp",
                     SkinImages[t][f]);
   for (int t = 0; t < 4; ++t)
-    FaceBitmaps[t] = Opaque(LoadHudBitmap("sprites\\hud_skin_" + std::to_string(t) + ".bmp"));
+    FaceBitmaps[t] = LoadHudBitmap("sprites\\hud_skin_" + std::to_string(t) + ".bmp");
   for (int k = 0; k < 3; ++k)
     for (int f = 0; f < 4; ++f)
       LoadSpriteSet("sprites\\e" + std::to_string(k) + "_" + std::to_string(f) + ".bmp",
@@ -126,7 +138,7 @@ void LoadImages() {
   for (int c = '0'; c <= '9'; ++c)
     LoadSpriteSet(std::string("sprites\\it") + char(c) + ".bmp", ItemImages[c]);
 
-  PanelBitmap = Opaque(LoadHudBitmap("sprites\\hudpanel.bmp"));
+  PanelBitmap = LoadHudBitmap("sprites\\hudpanel.bmp");
   PanelY = static_cast<uint16_t>(120 - PanelBitmap.height());
   FaceX = 278;
   FaceY = static_cast<uint16_t>(PanelY + 14);
@@ -140,7 +152,7 @@ void LoadImages() {
       GunY[w] = static_cast<uint16_t>(120 - gun.height());
     }
   for (int w = 1; w <= 5; ++w)
-    WeaponIcons[w] = Opaque(LoadHudBitmap("sprites\\hud_w" + std::to_string(w) + ".bmp"));
+    WeaponIcons[w] = LoadHudBitmap("sprites\\hud_w" + std::to_string(w) + ".bmp");
 
   const uint8_t textY = static_cast<uint8_t>(PanelY + 13);
   HudPos[0] = {10, textY};

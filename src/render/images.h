@@ -40,6 +40,9 @@ extern uint16_t PanelY, FaceX, FaceY;
 extern uint16_t GunX[6], GunY[6];
 extern THudPos HudPos[5];
 
+// Every picture is read as opaque: an alpha channel in a file never hides a pixel. A file
+// that exists but cannot be read or decoded logs its name + " not a usable image!" (file
+// and list) and is then treated as missing.
 void LoadImages();
 void LoadSpriteImage(const std::string& fileName, TSpriteImage& image);
 QImage LoadHudBitmap(const std::string& fileName);

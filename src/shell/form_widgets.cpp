@@ -22,6 +22,7 @@
 #include "render/hud.h"
 #include "render/images.h"
 #include "shell/log.h"
+#include "shell/screen.h"
 #include "shell/state.h"
 #include "shell/tick.h"
 #include "world/map.h"
@@ -63,6 +64,16 @@ QFont PixelFont(const QFont& base, int pixels, bool bold = false) {
   f.setPixelSize(pixels);
   f.setBold(bold);
   return f;
+}
+
+// The About page shows the help file; without one it says in one line where it looked.
+void ShowHelpPage(QTextBrowser* browser) {
+  const std::string help = std::filesystem::current_path().string() + "\\help\\index.html";
+  const QString path = QString::fromLocal8Bit(HostPath(help).c_str());
+  if (IsRegularFile(help))
+    browser->setSource(QUrl::fromLocalFile(path));
+  else
+    browser->setPlainText(path + " not found!");
 }
 
 }  // namespace
@@ -351,11 +362,8 @@ void TForm1::SaveClientArea(const std::string& path) {
 
 void FormCreate() {
   TForm1* f = Form1;
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  ScreenCenterX = static_cast<uint16_t>(screen.width() / 2);
-  ScreenCenterY = static_cast<uint16_t>(screen.height() / 2);
-  const QRect outer = f->frameGeometry();
-  f->move(ScreenCenterX - outer.width() / 2, ScreenCenterY - outer.height() / 2);
+  BeginStartUpLog();
+  CentreOnScreen(f);
 
   if (UdpInit()) {
     InitSubsystems();
@@ -368,26 +376,28 @@ void FormCreate() {
     // Closed once the event loop runs; closing the last window ends the program.
     QTimer::singleShot(0, f, [f] { f->close(); });
   }
+  EndStartUpLog();
 
   // Appended rather than concatenated: GCC 12 warns falsely on literal + temporary string.
   std::string version = "v";
   version += std::to_string(ProtocolVersion);
   SetLabelText(f->Label15, version);
-  const std::string help = std::filesystem::current_path().string() + "\\help\\index.html";
-  f->WebBrowser1->setSource(QUrl::fromLocalFile(QString::fromLocal8Bit(HostPath(help).c_str())));
+  ShowHelpPage(f->WebBrowser1);
 }
 
 void InitSubsystems() {
+  // Each step on its own: a file that breaks one step shows its error box, and the steps
+  // after it still run, so the window always ends up working.
   // Marked before it runs: a file error in the middle of it may leave the device open.
   Form1->SoundStarted = true;
-  SoundInit();
-  InitFrameBuffer();
-  ResetWorld();
-  ClearHistory();
-  LoadImages();
+  RunGuarded(SoundInit);
+  RunGuarded(InitFrameBuffer);
+  RunGuarded(ResetWorld);
+  RunGuarded(ClearHistory);
+  RunGuarded(LoadImages);
   Form1->ChatBox->setMaxLength(80);
   SetDefaultOptions();
-  LoadOptions();
+  RunGuarded(LoadOptions);
   SetControlsHelpText();
 }
 

@@ -1,9 +1,9 @@
 #include "shell/log.h"
 
+#include <sys/stat.h>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -25,15 +25,38 @@ std::string LocalDateTimeText() {
     std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
   return std::string(date) + " " + clock;
 }
-}  // namespace
 
-void WriteLogLine(const std::string& message) {
-  const std::string line = LocalDateTimeText() + " " + message + "\r\n";
-  std::FILE* f = std::fopen("outlog.txt", "ab");
+bool startingUp = false;
+bool startUpBoxShown = false;
+
+void AppendToLogFile(const std::string& line) {
+  std::FILE* f = OpenRegularFile("outlog.txt", "ab");
   if (!f) throw EInOutError("Cannot open file \"outlog.txt\"");
   const bool written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
   const bool closed = std::fclose(f) == 0;
   if (!written || !closed) throw EInOutError("Cannot write file \"outlog.txt\"");
+}
+}  // namespace
+
+void BeginStartUpLog() {
+  startingUp = true;
+  startUpBoxShown = false;
+}
+
+void EndStartUpLog() {
+  startingUp = false;
+}
+
+void WriteLogLine(const std::string& message) {
+  try {
+    AppendToLogFile(LocalDateTimeText() + " " + message + "\r\n");
+  } catch (const EInOutError& e) {
+    // At start-up a log file that cannot be written must not cost the program its sounds,
+    // pictures and timer: the user is told once, and the messages still reach the list.
+    if (!startingUp) throw;
+    if (!startUpBoxShown) ShowErrorBox(e.what());
+    startUpBoxShown = true;
+  }
   AddLogLine(message);
 }
 
@@ -62,7 +85,11 @@ void TakeScreenshot() {
 }
 
 int32_t FileSizeOf(const std::string& fileName) {
-  std::ifstream in(HostPath(fileName), std::ios::binary | std::ios::ate);
-  if (!in) throw EInOutError("Cannot open file \"" + fileName + "\"");
-  return static_cast<int32_t>(in.tellg());
+  std::FILE* f = OpenRegularFile(HostPath(fileName), "rb");
+  if (!f) throw EInOutError("Cannot open file \"" + fileName + "\"");
+  struct stat st;
+  const bool known = fstat(fileno(f), &st) == 0;
+  std::fclose(f);
+  if (!known) throw EInOutError("Cannot open file \"" + fileName + "\"");
+  return static_cast<int32_t>(st.st_size);
 }

@@ -4,10 +4,13 @@
 
 #include "platform/errors.h"
 #include "shell/form_widgets.h"
+#include "shell/screen.h"
 #include "shell/session.h"
+#include "shell/signals.h"
 
 int main(int argc, char** argv) {
   if (WaylandNeedsXcb(argc, argv)) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  SetUpScaleFactor(argc, argv);
 
   QApplication app(argc, argv);
   // Qt takes the whole locale from the environment; numbers in text stay plain C digits.
@@ -17,8 +20,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Vorlen:DM");
 
   TForm1 form;
+  CloseOnSignals(&form);
   RunGuarded(FormCreate);
   if (form.StartFailed) return 0;
   form.show();
+  CentreAgainWhenFramed(&form);
   return app.exec();
 }

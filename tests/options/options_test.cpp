@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -359,10 +360,10 @@ TEST_F(OptionsPageTest, FileErrorsReachTheErrorBox) {
   EXPECT_NE(shown.find("config"), std::string::npos);
 }
 
-TEST_F(OptionsPageTest, AConfigThatCannotBeReadEndsTheLoadBeforeThePageIsRefreshed) {
+TEST_F(OptionsPageTest, AConfigThatIsNoRegularFileIsAnIncorrectFile) {
   StartUp();
   Find<QSlider>("TrackBar2")->setValue(5);
-  // A socket named "config" exists and is not a folder, but it cannot be opened as a file.
+  // A socket named "config" exists, but it is no file that could hold the record.
   const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(sock, 0);
   sockaddr_un address{};
@@ -375,10 +376,11 @@ TEST_F(OptionsPageTest, AConfigThatCannotBeReadEndsTheLoadBeforeThePageIsRefresh
   SetErrorBox([&](const std::string& reason) { shown = reason; });
   Find<QPushButton>("SpeedButton5")->click();
   close(sock);
-  EXPECT_NE(shown.find("config"), std::string::npos);
-  EXPECT_EQ(Find<QSlider>("TrackBar2")->value(), 5);  // not pushed from the record
-  EXPECT_EQ(Options.VolumeLevel, 30);
-  EXPECT_TRUE(HeadlessWindow().Items.empty());
+  EXPECT_EQ(shown, "");
+  EXPECT_EQ(HeadlessWindow().Items,
+            std::vector<std::string>{"Error occuring at loading config: incorrect file!"});
+  EXPECT_EQ(Options.VolumeLevel, 30) << "the record keeps its values";
+  EXPECT_EQ(Find<QSlider>("TrackBar2")->value(), 30) << "and the page is refreshed from it";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -17,14 +18,35 @@ TEST(Files, HostPathTurnsBackslashesIntoSlashes) {
   EXPECT_EQ(HostPath("config"), "config");
 }
 
-TEST(Files, FileExistsSeesFilesByTheirSystemNameButNotFolders) {
+TEST(Files, NamesExistInAnyFormButOnlyRegularFilesOpen) {
   ScratchDir dir;
   std::filesystem::create_directories("help/sub");
   WriteFileBytes("help/index.html", "x");
-  EXPECT_TRUE(FileExists("help\\index.html"));
-  EXPECT_FALSE(FileExists("help\\missing.html"));
-  EXPECT_FALSE(FileExists("help\\sub"));
-  EXPECT_FALSE(FileExists("help"));
+  ASSERT_EQ(mkfifo("help/pipe", 0600), 0);
+  std::string bytes;
+  EXPECT_TRUE(ReadRegularFile("help/index.html", bytes));
+  EXPECT_EQ(bytes, "x");
+  EXPECT_FALSE(ReadRegularFile("help/pipe", bytes));
+  struct Case {
+    const char* name;
+    bool exists, regular;
+  };
+  const Case cases[] = {{"help\\index.html", true, true},
+                        {"help\\missing.html", false, false},
+                        {"help\\sub", true, false},
+                        {"help\\pipe", true, false},
+                        {"/dev/null", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FileExists(c.name), c.exists);
+    EXPECT_EQ(IsRegularFile(c.name), c.regular);
+    for (const char* mode : {"rb", "ab", "wb"}) {
+      if (!c.exists && mode[0] != 'r') continue;  // those would make the file
+      std::FILE* f = OpenRegularFile(HostPath(c.name), mode);
+      EXPECT_EQ(f != nullptr, c.regular) << mode << " must return at once, never wait";
+      if (f) std::fclose(f);
+    }
+  }
 }
 
 TEST(Errors, RunGuardedShowsTheErrorAndTheNextCallRuns) {

@@ -199,10 +199,54 @@ TEST_F(ImagesTest, GunPicturesDropTheirCornerColour) {
   EXPECT_EQ(g.pixel(2, 2), 0xFF804020u);
 }
 
-TEST_F(ImagesTest, UndecodableBitmapEndsLoading) {
-  WriteBmp("sprites\\x.bmp", SolidImage(1, 1, 0));  // makes the folder
+TEST_F(ImagesTest, UnusableFilesAreReportedAndTreatedAsMissing) {
+  WriteBmp("sprites\\da.bmp", SolidImage(3, 2, 0x123456));
   WriteFileBytes("sprites/wC.bmp", "BM but nothing else");
-  EXPECT_THROW(LoadImages(), EInOutError);
+  WriteFileBytes("sprites/db.bmp", "");
+  std::filesystem::create_directory("sprites/hudpanel.bmp");
+  LoadImages();
+  for (const char* name : {"sprites\\wC.bmp", "sprites\\db.bmp", "sprites\\hudpanel.bmp"})
+    EXPECT_TRUE(Logged(std::string(name) + " not a usable image!")) << name;
+  EXPECT_FALSE(Logged("sprites\\hudpanel.bmp not found!")) << "one line per file";
+  EXPECT_EQ(WallTextures['C'].Width, 1) << "a missing texture: 1 by 1, black";
+  EXPECT_EQ(WallTextures['C'].Pixels[0][0], 0u);
+  EXPECT_EQ(DecorImages['b'].Width, 3) << "a missing sprite inherits the one before";
+  EXPECT_EQ(DecorImages['b'].Pixels[0][0], 0x123456u);
+  EXPECT_EQ(PanelBitmap.size(), QSize(1, 1));
+  EXPECT_EQ(PanelY, 119);
+}
+
+// A 4 x 3 bitmap of 32 bits with an alpha mask (a version 4 header): every pixel 0x804020
+// with alpha 0, the top-left one 0x102030.
+std::string ClearBmp() {
+  const auto u16 = [](uint32_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; };
+  const auto u32 = [&](uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
+  std::string pixels;
+  for (int row = 2; row >= 0; --row)  // bottom-up
+    for (int x = 0; x < 4; ++x) pixels += u32(x == 0 && row == 0 ? 0x00102030u : 0x00804020u);
+  std::string info = u32(108) + u32(4) + u32(3) + u16(1) + u16(32) + u32(3) +
+                     u32(static_cast<uint32_t>(pixels.size())) + u32(2835) + u32(2835) + u32(0) +
+                     u32(0) + u32(0x00FF0000u) + u32(0x0000FF00u) + u32(0x000000FFu) +
+                     u32(0xFF000000u);
+  info.resize(108, '\0');
+  const uint32_t offset = 14 + 108;
+  return "BM" + u32(offset + static_cast<uint32_t>(pixels.size())) + u32(0) + u32(offset) + info +
+         pixels;
+}
+
+TEST_F(ImagesTest, AnAlphaChannelInAFileHidesNoPixel) {
+  // Only the colour keys make pixels clear.
+  WriteBmp("sprites\\x.bmp", SolidImage(1, 1, 0));  // makes the folder
+  for (const char* name : {"sprites/hud_g2_1.bmp", "sprites/hudpanel.bmp", "sprites/da.bmp"})
+    WriteFileBytes(name, ClearBmp());
+  const QImage asQtReadsIt("sprites/da.bmp");
+  ASSERT_TRUE(asQtReadsIt.hasAlphaChannel());
+  ASSERT_EQ(qAlpha(asQtReadsIt.pixel(2, 2)), 0) << "the file's alpha is there to be ignored";
+  LoadImages();
+  EXPECT_EQ(GunBitmaps[2][1].pixel(2, 2), 0xFF804020u) << "drawn, though its alpha was 0";
+  EXPECT_EQ(qAlpha(GunBitmaps[2][1].pixel(0, 0)), 0) << "the gun's colour key stays clear";
+  EXPECT_EQ(PanelBitmap.pixel(2, 2), 0xFF804020u);
+  EXPECT_EQ(DecorImages['a'].Pixels[2][2], 0x804020u);
 }
 
 }  // namespace

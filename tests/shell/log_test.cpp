@@ -156,8 +156,8 @@ TEST_F(TShell, FailingScreenshotInATickShowsOneBoxAndTheTicksGoOn) {
   RunGuarded(FormCreate);
   ASSERT_FALSE(form->StartFailed);
   form->Timer1->stop();
-  // A folder in the way of the first free name makes the save fail.
-  std::filesystem::create_directory("VorlenScreen_0.bmp");
+  // A link to nowhere: the first free name, whose save cannot succeed.
+  std::filesystem::create_symlink("no/such/folder/shot.bmp", "VorlenScreen_0.bmp");
   form->PageControl1->setCurrentIndex(2);
   SetMainWindowActive(true);
   KeyEvent(120, true);  // F9 tapped between two ticks

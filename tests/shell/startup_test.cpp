@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 
 #include "net/protocol.h"
@@ -91,6 +92,8 @@ TEST_F(TShell, StartUpBindsTheFirstFreePortFrom35500) {
 }
 
 TEST_F(TShell, SuccessfulStartUpSetsVersionHelpPageAndOptions) {
+  std::filesystem::create_directory("help");
+  WriteFileBytes("help/index.html", "<p>help</p>");
   RunGuarded(FormCreate);
   ASSERT_FALSE(form->StartFailed);
   EXPECT_EQ(form->Label15->text(), "v24");
@@ -116,7 +119,7 @@ TEST_F(TShell, FailedTransportClosesTheWindowAndLeavesConfigAlone) {
   EXPECT_TRUE(form->StartFailed);
   EXPECT_FALSE(form->Timer1->isActive());
   EXPECT_EQ(form->Label15->text(), "v24") << "the version label is set in every case";
-  EXPECT_FALSE(form->WebBrowser1->source().isEmpty());
+  EXPECT_FALSE(form->WebBrowser1->toPlainText().isEmpty());
   EXPECT_EQ(ReadFileBytes("config"), "not the options");
   const std::string log = ReadFileBytes("outlog.txt");
   EXPECT_NE(log.find("UDP initialization failed! [ socket() ]"), std::string::npos);

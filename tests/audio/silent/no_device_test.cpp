@@ -27,8 +27,9 @@ TEST(SoundWithoutDevice, StartsSilentlyLoadsInOrderAndEveryCallIsHarmless) {
   SoundInit();
   EXPECT_EQ(alcGetCurrentContext(), nullptr);
 
-  // Every file but the chat sound is missing; the log shows the load order.
-  std::vector<std::string> expected;
+  // One line says that sound is off; every file but the chat sound is missing, and the log
+  // shows the load order.
+  std::vector<std::string> expected = {NoSoundDeviceLine};
   for (const char* name :
        {"snd_ammo", "snd_health", "snd_armor", "snd_score", "snd_spawn", "snd_g1", "snd_g2",
         "snd_g3", "snd_g4", "snd_g5", "snd_skinD0", "snd_skinP0", "snd_skinD1", "snd_skinP1",
