@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/files.h"
@@ -27,13 +28,41 @@ namespace {
 // missing file inherits whatever the previous file left here.
 TSpriteImage ScratchSprite;
 
+// Qt's reader takes an uncompressed bitmap that ends inside its pixel rows and makes up the
+// rest; such a file is cut short, not a picture.
+bool HoldsAllItsRows(const std::string& b) {
+  const auto u16 = [&b](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8;
+  };
+  const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  if (b.size() < 26) return false;
+  const uint64_t offset = u32(10), header = u32(14);
+  int64_t width, height;
+  uint32_t bits, compression = 0;
+  if (header == 12) {
+    width = u16(18);
+    height = u16(20);
+    bits = u16(24);
+  } else {
+    if (b.size() < 34) return false;
+    width = static_cast<int32_t>(u32(18));
+    height = static_cast<int32_t>(u32(22));
+    bits = u16(28);
+    compression = u32(30);
+  }
+  if (compression != 0 && compression != 3) return true;  // run-length coded: Qt checks those
+  const uint64_t stride = (static_cast<uint64_t>(std::abs(width)) * bits + 31) / 32 * 4;
+  return offset + stride * static_cast<uint64_t>(std::abs(height)) <= b.size();
+}
+
 // The file's picture with every pixel opaque: only the colour keys make a pixel clear, never
 // an alpha channel that a paint program happened to save. An empty, cut-short or otherwise
 // undecodable file, or a name that is no regular file, is reported and then treated as a
 // missing file: false, and the caller goes on as without it.
 bool ReadBitmapFile(const std::string& fileName, QImage& image) {
   std::string bytes;
-  if (ReadRegularFile(HostPath(fileName), bytes))
+  if (ReadRegularFile(HostPath(fileName), bytes) && HoldsAllItsRows(bytes))
     image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
                        static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX)), "BMP");
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) {

@@ -1,5 +1,6 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <vector>
@@ -50,6 +51,21 @@ TEST(ReadWave, FindsTheDataChunkAfterALongerFormatChunkAndOtherChunks) {
   EXPECT_EQ(std::string(w.Samples.begin(), w.Samples.end()), samples);
 }
 
+TEST(ReadWave, SkipsThePadByteAfterAnOddChunkAndTakesTheWholeRateRange) {
+  ScratchDir dir;
+  const std::string samples = "\x10\x20";
+  for (int rate : {1, 192000}) {
+    SCOPED_TRACE(rate);
+    WriteFileBytes("s.wav",
+                   Riff(FmtContents(1, 8, rate),
+                        Chunk("LIST", "odd") + std::string(1, '\0') + Chunk("data", samples)));
+    const TWaveData w = ReadWave("s.wav");
+    EXPECT_EQ(w.Format, AL_FORMAT_MONO8);
+    EXPECT_EQ(w.Rate, rate);
+    EXPECT_EQ(std::string(w.Samples.begin(), w.Samples.end()), samples);
+  }
+}
+
 TEST(ReadWave, UnusableFilesGiveNoFormatAndNoSamples) {
   ScratchDir dir;
   const std::string good = Wave(1, 16, 22050, "abcd");
@@ -72,6 +88,12 @@ TEST(ReadWave, UnusableFilesGiveNoFormatAndNoSamples) {
       {"chunk length that would wrap around",
        Riff(FmtContents(1, 8, 8000), "LIST" + U32(0xFFFFFFF8u) + Chunk("data", "xy"))},
       {"format length beyond the file", good.substr(0, 16) + U32(0xFFFFFFF0u) + good.substr(20)},
+      {"no RIFF", "RIFX" + good.substr(4)},
+      {"no WAVE", good.substr(0, 8) + "AVI " + good.substr(12)},
+      {"format tag 3 (floating point)", good.substr(0, 20) + U16(3) + good.substr(22)},
+      {"format tag 0xFFFE (extensible)", good.substr(0, 20) + U16(0xFFFE) + good.substr(22)},
+      {"rate 0", Wave(1, 16, 0, "abcd")},
+      {"rate 192001", Wave(1, 16, 192001, "abcd")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -85,6 +107,11 @@ TEST(ReadWave, UnusableFilesGiveNoFormatAndNoSamples) {
 TEST(ReadWave, AFileThatCannotBeOpenedIsAnInputError) {
   ScratchDir dir;
   EXPECT_THROW(ReadWave("nowhere.wav"), EInOutError);
+  // A folder or a pipe of the name is no sound, and the reader never waits on a pipe.
+  std::filesystem::create_directory("folder.wav");
+  ASSERT_EQ(mkfifo("pipe.wav", 0600), 0);
+  EXPECT_EQ(ReadWave("folder.wav").Format, 0);
+  EXPECT_EQ(ReadWave("pipe.wav").Format, 0);
 }
 
 // Before SoundInit there is no device: loading still reports bad and missing files, and

@@ -3,11 +3,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 
+#include "audio/wave_files.h"
 #include "net/protocol.h"
 #include "render/frame.h"
 #include "shell/form.h"
@@ -255,6 +261,118 @@ TEST_F(TShell, ClosingTellsTheServerOnlyWhenNotIdle) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(static_cast<uint8_t>(sent[0][0]), msgDisconnect);
   EXPECT_EQ(Sock, -1) << "the socket is closed after the message went out";
+}
+
+}  // namespace
+
+namespace {
+
+std::string BmpBytes(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(0x336699u);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "BMP");
+  return bytes.toStdString();
+}
+
+// A header that declares 100000 x 100000 pixels of 24 bits, followed by a few bytes only.
+std::string HugeBmp() {
+  std::string b = BmpBytes(2, 2);
+  const auto put32 = [&b](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  put32(18, 100000);
+  put32(22, 100000);
+  return b;
+}
+
+struct TBadFileCase {
+  const char* What;
+  std::function<void()> Make;
+  std::string Line;  // the line that must reach the list
+  bool LogFileWorks = true;
+};
+
+TEST_F(TShell, StartUpSurvivesBadFilesAndTheGameWorksAfterwards) {
+  using wavefiles::Wave;
+  const auto file = [](const char* name, std::string bytes) {
+    return [name, bytes] {
+      std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+      WriteFileBytes(name, bytes);
+    };
+  };
+  const std::string bmp = BmpBytes(16, 16);
+  const std::string wav = Wave(1, 16, 22050, "abcd");
+  const std::vector<TBadFileCase> cases = {
+      {"empty picture", file("sprites/hudpanel.bmp", ""),
+       "sprites\\hudpanel.bmp not a usable image!"},
+      {"picture cut inside its header", file("sprites/wA.bmp", bmp.substr(0, 20)),
+       "sprites\\wA.bmp not a usable image!"},
+      {"picture cut in its pixels", file("sprites/da.bmp", bmp.substr(0, bmp.size() / 2)),
+       "sprites\\da.bmp not a usable image!"},
+      {"picture of a huge declared size", file("sprites/hud_w1.bmp", HugeBmp()),
+       "sprites\\hud_w1.bmp not a usable image!"},
+      {"picture that is a folder",
+       [] { std::filesystem::create_directories("sprites/hud_g1_0.bmp"); },
+       "sprites\\hud_g1_0.bmp not a usable image!"},
+      {"config that is a folder", [] { std::filesystem::create_directory("config"); },
+       "Error occuring at loading config: incorrect file!"},
+      {"config that is a pipe", [] { ASSERT_EQ(mkfifo("config", 0600), 0); },
+       "Error occuring at loading config: incorrect file!"},
+      {"outlog.txt that is a folder", [] { std::filesystem::create_directory("outlog.txt"); },
+       "sounds\\snd_ammo.wav not found!", false},
+      {"sound without RIFF", file("sounds/snd_chat.wav", "RIFX" + wav.substr(4)),
+       "sounds\\snd_chat.wav not a usable sound!"},
+      {"sound without WAVE", file("sounds/snd_g1.wav", wav.substr(0, 8) + "WAVF" + wav.substr(12)),
+       "sounds\\snd_g1.wav not a usable sound!"},
+      {"sound of format tag 3",
+       file("sounds/snd_g2.wav", wav.substr(0, 20) + wavefiles::U16(3) + wav.substr(22)),
+       "sounds\\snd_g2.wav not a usable sound!"},
+      {"sound at rate 0", file("sounds/snd_spawn.wav", Wave(1, 16, 0, "abcd")),
+       "sounds\\snd_spawn.wav not a usable sound!"},
+      {"sound that is a pipe",
+       [] {
+         std::filesystem::create_directory("sounds");
+         ASSERT_EQ(mkfifo("sounds/snd_score.wav", 0600), 0);
+       },
+       "sounds\\snd_score.wav not a usable sound!"},
+  };
+  for (const TBadFileCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ScratchDir caseDir;
+    c.Make();
+    ResetClientStateForTests();
+    ResetKeysForTests();
+    SetDefaultOptions();
+    LocalPort = 0;
+    MakeForm();
+    Boxes.clear();
+    RunGuarded(FormCreate);
+    ASSERT_FALSE(form->StartFailed);
+    EXPECT_TRUE(Contains(ListItems(), c.Line));
+    if (c.LogFileWorks) {
+      EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+      EXPECT_NE(ReadFileBytes("outlog.txt").find(c.Line + "\r\n"), std::string::npos);
+    } else {
+      ASSERT_EQ(Boxes.size(), 1u) << "one box for the log file, however many lines failed";
+      EXPECT_NE(Boxes[0].find("outlog.txt"), std::string::npos);
+    }
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(form->Label15->text(), "v24");
+    EXPECT_TRUE(form->WebBrowser1->toPlainText().endsWith("help/index.html not found!"));
+
+    form->Timer1->stop();
+    TUdp server(0, false);
+    form->Edit1->setText(QString::fromStdString("127.0.0.1:" + std::to_string(server.Port)));
+    form->SpeedButton1->click();
+    Timer1Timer();
+    const std::vector<std::string> sent = server.Drain();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(static_cast<uint8_t>(sent[0][0]), msgConnect);
+    form.reset();
+  }
 }
 
 }  // namespace
