@@ -10,7 +10,9 @@
 #include <QWidget>
 
 #include "platform/errors.h"
+#include "platform/keycodes.h"
 #include "platform/keys.h"
+#include "platform/x11_qt.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ class TKeyFilter : public QObject {
         auto* e = static_cast<QKeyEvent*>(event);
         // Auto-repeat comes as release/press pairs; the key never went up.
         if (e->isAutoRepeat()) break;
-        const int vk = VirtualKeyOfQtKey(e->key(), e->modifiers());
+        const int vk = VirtualKeyOfKey(e->key(), e->modifiers(), OnX11() ? e->nativeScanCode() : 0);
         if (vk) KeyEvent(vk, event->type() == QEvent::KeyPress);
         break;
       }
@@ -39,10 +41,17 @@ class TKeyFilter : public QObject {
         break;
       }
       case QEvent::WindowActivate:
-        if (watched == mainWindow) SetMainWindowActive(true);
+        if (watched == mainWindow) {
+          SetMainWindowActive(true);
+          MarkKeysDownNow();
+          UpdatePointerGrab();
+        }
         break;
       case QEvent::WindowDeactivate:
-        if (watched == mainWindow) SetMainWindowActive(false);
+        if (watched == mainWindow) {
+          SetMainWindowActive(false);
+          UpdatePointerGrab();
+        }
         break;
       default:
         break;
@@ -55,6 +64,8 @@ class TKeyFilter : public QObject {
 TKeyFilter* filter = nullptr;
 
 void MoveCursor(int x, int y) {
+  // Called every tick while playing: a grab that was refused is tried again here.
+  UpdatePointerGrab();
   QCursor::setPos(x, y);
 }
 
@@ -70,11 +81,19 @@ void CursorVisibility(bool visible) {
     QApplication::setOverrideCursor(Qt::BlankCursor);
   else
     QApplication::restoreOverrideCursor();
+  SetPointerGrabWanted(cursorHidden);
 }
 
 void MessageBoxError(const std::string& reason) {
+  // The user must be able to reach the box: the pointer is set free and shown while it is
+  // open, and taken back afterwards if the game still steers it.
+  SetErrorBoxOpen(true);
+  const bool hidden = cursorHidden;
+  if (hidden) QApplication::restoreOverrideCursor();
   QMessageBox::critical(mainWindow, QApplication::applicationDisplayName(),
                         QString::fromLocal8Bit(reason.c_str()));
+  if (hidden && cursorHidden) QApplication::setOverrideCursor(Qt::BlankCursor);
+  SetErrorBoxOpen(false);
 }
 
 }  // namespace
@@ -200,6 +219,17 @@ int VirtualKeyOfQtKey(int key, Qt::KeyboardModifiers modifiers) {
   }
 }
 
+int VirtualKeyOfKey(int key, Qt::KeyboardModifiers modifiers, unsigned xKeyCode) {
+  if (xKeyCode) {
+    // The pad's digit keys give digits, and its point a point or comma, only with NumLock on.
+    const bool numLock =
+        (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Period || key == Qt::Key_Comma;
+    if (const int vk = VirtualKeyOfKeyPlace(xKeyCode, numLock)) return vk;
+  }
+  if (const int vk = VirtualKeyOfQtKey(key, modifiers)) return vk;
+  return xKeyCode ? LetterOfKeyPlace(xKeyCode) : 0;
+}
+
 int VirtualKeyOfMouseButton(Qt::MouseButton button) {
   switch (button) {
     case Qt::LeftButton:
@@ -219,6 +249,7 @@ int VirtualKeyOfMouseButton(Qt::MouseButton button) {
 
 void InstallPlatformEvents(QWidget* window) {
   mainWindow = window;
+  SetGrabWindow(window);
   if (!filter) {
     filter = new TKeyFilter;
     qApp->installEventFilter(filter);
@@ -240,6 +271,7 @@ void RemovePlatformEvents() {
     filter = nullptr;
   }
   CursorVisibility(true);
+  SetGrabWindow(nullptr);
   SetCursorBackend(TCursorBackend{});
   SetErrorBox(nullptr);
   mainWindow = nullptr;

@@ -1,0 +1,24 @@
+// What only the X window system can tell or do (under XWayland too): the pointer grab that
+// confines the pointer to the main window while the game steers it, and the keys that are
+// down at this moment. On other platforms (offscreen, tests) all of it does nothing.
+#pragma once
+
+class QWidget;
+
+// Whether Qt runs on X (the physical key codes of key events are then X key codes).
+bool OnX11();
+
+// The grab is held while it is wanted (the cursor is hidden: the control pause is off), the
+// main window is active and no error box is open; each change of those calls
+// UpdatePointerGrab, which takes or releases it. A grab refused (another program holds
+// the pointer for a moment) is tried again on the next call.
+void SetGrabWindow(QWidget* window);
+void SetPointerGrabWanted(bool wanted);
+void SetErrorBoxOpen(bool open);
+void UpdatePointerGrab();
+void ReleasePointerGrab();
+bool PointerGrabHeld();
+
+// Every key and mouse button that is physically down now goes into the key table as a
+// fresh press (the window has just become active: presses made elsewhere were not seen).
+void MarkKeysDownNow();
