@@ -79,7 +79,8 @@ void ReleasePointerGrab() {
   grabHeld = false;
   if (xcb_connection_t* c = Connection()) {
     xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    xcb_flush(c);
+    // A round trip: the pointer is free when this returns, not at some later flush.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   }
 }
 

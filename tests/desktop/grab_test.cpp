@@ -1,0 +1,57 @@
+// The pointer is confined to the window while the game steers it, and set free whenever the
+// player must be able to use it elsewhere. A second X client tells which: it cannot grab
+// the pointer while the window holds it.
+#include <QApplication>
+#include <QTimer>
+
+#include "desktop/x_fixture.h"
+#include "platform/errors.h"
+#include "platform/keys.h"
+#include "shell/state.h"
+
+namespace {
+
+using TPointerGrab = TXWindowTest;
+
+TEST_F(TPointerGrab, HeldOnlyWhilePlayingInTheActiveWindow) {
+  TXServer& x = *SharedX();
+  form->PageControl1->setCurrentIndex(2);
+  EXPECT_TRUE(x.PointerIsFree()) << "paused at start";
+
+  TogglePause();
+  EXPECT_FALSE(x.PointerIsFree()) << "playing";
+  // A click while it is held still reaches the game as the fire button.
+  ASSERT_EQ(x.Run({"xdotool", "click", "1"}), 0);
+  EXPECT_TRUE(ProcessUntil([] { return GetAsyncKeyState(vk::LButton) != 0; }));
+
+  TogglePause();
+  EXPECT_TRUE(x.PointerIsFree()) << "paused again";
+
+  TogglePause();
+  x.FocusOtherWindow();
+  ASSERT_TRUE(ProcessUntil([] { return !IsMainWindowActive(); }));
+  EXPECT_TRUE(x.PointerIsFree()) << "another window has the focus";
+  Activate();
+  Tick();
+  EXPECT_FALSE(x.PointerIsFree()) << "the window is active again while playing";
+
+  bool freeWhileBoxOpen = false, boxSeen = false;
+  QTimer::singleShot(300, [&] {
+    freeWhileBoxOpen = x.PointerIsFree();
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      boxSeen = true;
+      box->close();
+    }
+  });
+  ShowErrorBox("Cannot create file \"VorlenScreen_0.bmp\"");
+  EXPECT_TRUE(boxSeen);
+  EXPECT_TRUE(freeWhileBoxOpen) << "an error box is open";
+  Activate();
+  Tick();
+  EXPECT_FALSE(x.PointerIsFree()) << "the box is closed, the game steers again";
+
+  form.reset();
+  EXPECT_TRUE(x.PointerIsFree()) << "the window is gone";
+}
+
+}  // namespace
