@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/events_qt.h"
+#include "platform/keycodes.h"
 
 namespace {
 
@@ -72,6 +75,49 @@ TEST(KeyMap, QtKeysMapToWindowsVirtualKeys) {
   }
   // Shift does not change which letter key it is.
   EXPECT_EQ(VirtualKeyOfQtKey(Qt::Key_W, Qt::ShiftModifier), 87);
+}
+
+struct TPlacedKeyCase {
+  const char* What;
+  int Key;
+  Qt::KeyboardModifiers Modifiers;
+  unsigned XKeyCode;  // 0: not on X
+  int Vk;
+};
+
+TEST(KeyMap, OnXTheDigitRowAndThePadGoByPlaceAndLettersByTheLayout) {
+  const TPlacedKeyCase cases[] = {
+      {"French digit row 1 (&)", Qt::Key_Ampersand, Qt::NoModifier, 10, '1'},
+      {"French digit row 2 (e acute)", Qt::Key_Eacute, Qt::NoModifier, 11, '2'},
+      {"French digit row 5 (()", Qt::Key_ParenLeft, Qt::NoModifier, 14, '5'},
+      {"French digit row 0 (a grave)", Qt::Key_Agrave, Qt::NoModifier, 19, '0'},
+      {"US Shift+1 (!)", Qt::Key_Exclam, Qt::ShiftModifier, 10, '1'},
+      {"pad 7, NumLock on", Qt::Key_7, Qt::KeypadModifier, 79, 103},
+      {"pad 7, NumLock off", Qt::Key_Home, Qt::KeypadModifier, 79, 36},
+      {"pad 5, NumLock off", Qt::Key_Clear, Qt::KeypadModifier, 84, 12},
+      {"pad 0, NumLock on", Qt::Key_0, Qt::KeypadModifier, 90, 96},
+      {"pad comma of a German layout", Qt::Key_Comma, Qt::KeypadModifier, 91, 110},
+      {"pad point, NumLock off", Qt::Key_Delete, Qt::KeypadModifier, 91, 46},
+      {"pad *", Qt::Key_Asterisk, Qt::KeypadModifier, 63, 106},
+      {"pad Enter", Qt::Key_Enter, Qt::KeypadModifier, 104, 13},
+      {"French A where US has Q", Qt::Key_A, Qt::NoModifier, 24, 'A'},
+      {"French Q where US has A", Qt::Key_Q, Qt::NoModifier, 38, 'Q'},
+      {"Cyrillic ef where US has A", 0x0444, Qt::NoModifier, 38, 'A'},
+      {"Escape", Qt::Key_Escape, Qt::NoModifier, 9, 27},
+      {"F9", Qt::Key_F9, Qt::NoModifier, 75, 120},
+      {"not on X: the symbol decides", Qt::Key_Ampersand, Qt::ShiftModifier, 0, '7'},
+      {"not on X, no Latin letter", 0x0444, Qt::NoModifier, 0, 0},
+  };
+  for (const TPlacedKeyCase& c : cases)
+    EXPECT_EQ(VirtualKeyOfKey(c.Key, c.Modifiers, c.XKeyCode), c.Vk) << c.What;
+}
+
+TEST(KeyMap, KeySymsOfKeysDownAtActivation) {
+  const std::pair<unsigned, int> cases[] = {
+      {'a', 'A'},   {'Z', 'Z'},   {'5', '5'}, {0xffc6, 120}, {0xff1b, 27},
+      {0xffe1, 16}, {0xff0d, 13}, {0x20, 32}, {0xff51, 37},  {0xe9, 0},
+  };
+  for (const auto& [sym, vk] : cases) EXPECT_EQ(VirtualKeyOfKeySym(sym), vk) << std::hex << sym;
 }
 
 TEST(KeyMap, MouseButtonsMapToTheirVirtualKeys) {
