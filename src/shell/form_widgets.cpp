@@ -1,8 +1,6 @@
 #include "shell/form_widgets.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStyledItemDelegate>
 #include <QTabBar>
