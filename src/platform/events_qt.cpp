@@ -19,6 +19,11 @@ namespace {
 QPointer<QWidget> mainWindow;
 bool cursorHidden = false;
 
+// X and Wayland both report a key by its XKB key code (the Linux input code + 8).
+bool KeyCodesAreXKeyCodes() {
+  return OnX11() || QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 class TKeyFilter : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -28,7 +33,8 @@ class TKeyFilter : public QObject {
         auto* e = static_cast<QKeyEvent*>(event);
         // Auto-repeat comes as release/press pairs; the key never went up.
         if (e->isAutoRepeat()) break;
-        const int vk = VirtualKeyOfKey(e->key(), e->modifiers(), OnX11() ? e->nativeScanCode() : 0);
+        const int vk = VirtualKeyOfKey(e->key(), e->modifiers(),
+                                       KeyCodesAreXKeyCodes() ? e->nativeScanCode() : 0);
         if (vk) KeyEvent(vk, event->type() == QEvent::KeyPress);
         break;
       }

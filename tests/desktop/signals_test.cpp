@@ -18,7 +18,7 @@ TEST(Signals, EachClosesTheWindowAndTheServerHearsTheDisconnect) {
     ASSERT_TRUE(server.Start({(BuiltGameDir() / "vorlen-server").string(), "--port", "0", "--bots",
                               "0", "--timeout", "30"},
                              {}));
-    ASSERT_TRUE(server.WaitFor(",", 5000));
+    ASSERT_TRUE(server.WaitFor(" map(s)", 5000)) << server.Log;  // the line that names the port
     const size_t at = server.Log.find("on UDP port ");
     ASSERT_NE(at, std::string::npos) << server.Log;
     const std::string port = std::to_string(std::stoi(server.Log.substr(at + 12)));
