@@ -1,28 +1,53 @@
 // Computer players. A bot walks the grid along breadth-first paths from cell centre to cell
-// centre, goes for the pickups it needs or wanders to far cells, and when it sees an enemy
-// along the grid it turns toward it at a limited rate, with a reaction delay and a little
-// aiming error, and fires within the weapons' cooldowns like anybody else.
+// centre, goes for the pickups it needs or wanders to far cells. It notices an enemy only
+// as a player would: in front of it within the view and not behind a wall, or by a shot
+// fired close by or one that hits it. Then it turns toward it at its skill's rate, waits
+// its reaction time, and fires in bursts with an aiming error, within the weapons'
+// cooldowns like anybody else. It never knows where a player it has not noticed is.
+#include "bots.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "bots.h"
 #include "world/map.h"
 #include "world/weapons.h"
+
+// The skill levels. The reaction runs from the first sight of an enemy to the first shot
+// at it; the aiming error (degrees either way) grows with the distance, so that a far enemy
+// is hit less often; a bot does not fire at an enemy farther than its range; the burst and
+// the pause after it last that long and up to half again; "chase" is how often a bot goes
+// after an enemy it lost, heard or cannot reach with its fire.
+const TBotSkill BotSkills[6] = {
+    {},
+    {30, 5.0, 0.50, 8, 5, 10, 30, 15},
+    {23, 4.0, 0.35, 12, 7, 14, 22, 35},
+    {17, 3.0, 0.25, 16, 9, 18, 16, 55},
+    {12, 2.0, 0.15, 20, 12, 24, 12, 75},
+    {7, 1.0, 0.08, 0, 15, 30, 8, 90},
+};
 
 namespace {
 
 constexpr int WalkStep = 11;
-constexpr int TurnRate = 14;      // degrees per tick
-constexpr int SightRange = 1600;  // map units
+constexpr int SightRange = 1600;  // map units: beyond 25 cells a player is a speck
+constexpr int HalfView = 50;      // degrees either side: the player's 80 and a margin
+constexpr int HearRange = 512;    // a shot within 8 cells is heard, walls or not
+constexpr int AlertTicks = 45;    // how long a bot looks toward what it heard or felt
+constexpr int FireCone = 6;       // degrees off its aim at which it still pulls the trigger
 constexpr int Cells = MapSize * MapSize;
 
 struct TBotMind {
+  uint32_t Life;          // the life these plans belong to
   std::vector<int> Path;  // cells still to walk, the next one last
-  int Enemy;
-  int LastEnemy;  // the enemy last in sight, and for how many ticks it has been out of it
+  int Enemy;              // the enemy being fought, in sight
+  int LastEnemy;          // the enemy last in sight, and for how many ticks it has been out of it
   int LostFor;
   int LastSeenCell;
+  bool Chase;      // rolled for each new enemy from the skill's chase
+  bool ClosingIn;  // walking up to an enemy out of its reach
   int Reaction;  // ticks before the bot may fire at a newly seen enemy
   int AimError;  // degrees, renewed now and then
   int AimTimer;
@@ -30,13 +55,24 @@ struct TBotMind {
   int StrafeTimer;
   int Stuck;
   int RepathIn;
-  int Burst;  // ticks of trigger left in this burst; then a pause of -Burst ticks
+  int Burst;     // ticks of trigger left in this burst; then a pause of -Burst ticks
+  int AlertFor;  // ticks left of looking toward (AlertX, AlertY)
+  uint16_t AlertX, AlertY;
 };
 
 TBotMind Minds[MaxSlots + 1];
 int Dist[Cells];
 int Parent[Cells];
 int Queue[Cells];  // of the flood; fixed, so that a tick allocates nothing for it
+
+// When each bot last looked at each cell, by the count of bot decisions: the cells around
+// it that no wall hides.
+uint32_t Looked[MaxSlots + 1][Cells];
+uint32_t Now;
+
+int Roll(int base) {  // base and up to half again
+  return base + int(ServerRandom() % uint32_t(base / 2 + 1));
+}
 
 bool Walkable(int cx, int cy) {
   return cx > 0 && cy > 0 && cx < 63 && cy < 63 && !BlockingTiles.Has(Cell(cx, cy));
@@ -74,30 +110,33 @@ void PathTo(TBotMind& m, int goal) {
   for (int c = goal; c >= 0 && Dist[c] > 0; c = Parent[c]) m.Path.push_back(c);
 }
 
+// What a bot goes out of its way for: what it lacks, not what would merely top it up, so
+// that a well-stocked bot goes looking for a fight instead of making the rounds.
 bool Wants(const TMatchView& s, char kind) {
   switch (kind) {
     case '0':
     case '1':
-      return s.Ammo[0] < 100;
+      return s.Ammo[0] < 60;
     case '2':
-      return s.Ammo[1] < 20;
+      return s.Ammo[1] < 10;
     case '3':
     case '4':
-      return s.Health < 100;
+      return s.Health < 80;
     case '5':
     case '6':
-      return s.Armor < 100;
+      return s.Armor < 50;
     case '7':
-      return !(s.OwnedWeapons >> 3 & 1) || s.Ammo[0] < 100;
+      return !(s.OwnedWeapons >> 3 & 1) || s.Ammo[0] < 60;
     case '8':
-      return !(s.OwnedWeapons >> 4 & 1) || s.Ammo[0] < 100;
+      return !(s.OwnedWeapons >> 4 & 1) || s.Ammo[0] < 60;
     case '9':
-      return !(s.OwnedWeapons >> 5 & 1) || s.Ammo[1] < 20;
+      return !(s.OwnedWeapons >> 5 & 1) || s.Ammo[1] < 10;
   }
   return false;
 }
 
-// A new goal: the nearest pickup worth having, or else some far reachable cell.
+// A new goal: the nearest pickup worth having, or else some far reachable cell. Where the
+// enemies are it does not know.
 void ChooseGoal(const TMatchView& v, const TSeenPlayer& s, TBotMind& m) {
   FloodFrom(CellOf(s.X, s.Y));
   int best = -1, bestCost = 1 << 30;
@@ -109,41 +148,18 @@ void ChooseGoal(const TMatchView& v, const TSeenPlayer& s, TBotMind& m) {
     if (Items[i].Kind >= '3' && Items[i].Kind <= '4' && v.Health < 50) cost /= 3;
     if (cost < bestCost && cost < 30) best = c, bestCost = cost;
   }
-  // Nothing worth picking up: every other time, hunt somebody down where they are now.
-  if (best < 0 && ServerRandom() % 2 == 0) {
-    int enemies[MaxSlots], count = 0;
-    for (int i = 1; i <= MaxSlots; ++i) {
-      const TSeenPlayer& p = v.Players[i];
-      if (i == v.Self || !p.Used || p.State != psAlive || (v.TeamPlay && p.Team == s.Team))
-        continue;
-      if (Dist[CellOf(p.X, p.Y)] > 0) enemies[count++] = i;
-    }
-    if (count > 0) {
-      const TSeenPlayer& p = v.Players[enemies[ServerRandom() % uint32_t(count)]];
-      best = CellOf(p.X, p.Y);
-    }
-  }
+  // Nothing to fetch: explore. Of the reachable cells, the one the bot has not looked at
+  // for the longest time, the nearest of equals, so that in time it looks everywhere.
   if (best < 0) {
-    for (int tries = 0; tries < 60; ++tries) {
-      int c = int(ServerRandom() % Cells);
-      if (Dist[c] >= 6) {
-        best = c;
-        break;
-      }
+    uint32_t oldest = 0;
+    for (int c = 0; c < Cells; ++c) {
+      if (Dist[c] < 3) continue;
+      uint32_t age = Now - Looked[v.Self][c] + 1;
+      if (age > oldest || (age == oldest && Dist[c] < Dist[best])) best = c, oldest = age;
     }
   }
   if (best >= 0) PathTo(m, best);
   m.RepathIn = 200;
-}
-
-bool LineOfSight(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1) {
-  double dx = double(x1) - x0, dy = double(y1) - y0;
-  int steps = int(std::hypot(dx, dy) / 16) + 1;
-  for (int k = 1; k < steps; ++k) {
-    double t = double(k) / steps;
-    if (IsWallForShot(uint16_t(x0 + dx * t), uint16_t(y0 + dy * t))) return false;
-  }
-  return true;
 }
 
 int AngleTo(const TSeenPlayer& s, uint16_t x, uint16_t y) {
@@ -155,10 +171,10 @@ int AngleDiff(int to, int from) {
   return ((to - from) % 360 + 540) % 360 - 180;
 }
 
-void TurnToward(TSeenPlayer& s, int target) {
+void TurnToward(TSeenPlayer& s, int target, int rate) {
   int d = AngleDiff(target, s.Angle);
-  if (d > TurnRate) d = TurnRate;
-  if (d < -TurnRate) d = -TurnRate;
+  if (d > rate) d = rate;
+  if (d < -rate) d = -rate;
   s.Angle = uint16_t((s.Angle + d + 360) % 360);
 }
 
@@ -174,22 +190,61 @@ bool StepToward(TSeenPlayer& s, double tx, double ty) {
   return moved;
 }
 
-bool InSight(const TMatchView& v, const TSeenPlayer& s, int i) {
-  const TSeenPlayer& p = v.Players[i];
-  if (i == v.Self || !p.Used || p.State != psAlive) return false;
-  if (v.TeamPlay && p.Team == s.Team) return false;
-  return std::hypot(double(p.X) - s.X, double(p.Y) - s.Y) < SightRange &&
-         LineOfSight(s.X, s.Y, p.X, p.Y);
+void LookAround(int slot, const TSeenPlayer& s) {
+  constexpr int Near = 2, Far = 8;
+  int cx = s.X / 64, cy = s.Y / 64;
+  ++Now;
+  // The whole view every fourth decision, the bots taking turns, and what is close by always.
+  int radius = (Now + uint32_t(slot)) % 4 == 0 ? Far : Near;
+  for (int x = std::max(1, cx - radius); x <= std::min(62, cx + radius); ++x)
+    for (int y = std::max(1, cy - radius); y <= std::min(62, cy + radius); ++y) {
+      if (!Walkable(x, y)) continue;
+      uint16_t px = uint16_t(x * 64 + 32), py = uint16_t(y * 64 + 32);
+      bool close = std::abs(x - cx) <= Near && std::abs(y - cy) <= Near;
+      if (!close && std::abs(AngleDiff(AngleTo(s, px, py), s.Angle)) > HalfView) continue;
+      if (ClearLine(s.X, s.Y, px, py)) Looked[slot][x * MapSize + y] = Now;
+    }
 }
 
-// The enemy being fought while it stays in sight, otherwise the nearest one in sight.
+bool IsEnemy(const TMatchView& v, const TSeenPlayer& s, int i) {
+  const TSeenPlayer& p = v.Players[i];
+  return i != v.Self && p.Used && p.State == psAlive && !(v.TeamPlay && p.Team == s.Team);
+}
+
+double DistanceTo(const TSeenPlayer& s, const TSeenPlayer& p) {
+  return std::hypot(double(p.X) - s.X, double(p.Y) - s.Y);
+}
+
+// In sight: near enough and no wall between; a new enemy must also be within the view.
+bool InSight(const TMatchView& v, const TSeenPlayer& s, int i, bool mustFace) {
+  if (!IsEnemy(v, s, i)) return false;
+  const TSeenPlayer& p = v.Players[i];
+  if (DistanceTo(s, p) >= SightRange) return false;
+  if (mustFace && std::abs(AngleDiff(AngleTo(s, p.X, p.Y), s.Angle)) > HalfView) return false;
+  return ClearLine(s.X, s.Y, p.X, p.Y);
+}
+
+// The enemy being fought while it stays in sight, otherwise the nearest one in view.
 int FindEnemy(const TMatchView& v, const TSeenPlayer& s, int current) {
-  if (current && InSight(v, s, current)) return current;
+  if (current && InSight(v, s, current, false)) return current;
   int best = 0;
   double bestDist = SightRange;
   for (int i = 1; i <= MaxSlots; ++i) {
-    if (!InSight(v, s, i)) continue;
-    double d = std::hypot(double(v.Players[i].X) - s.X, double(v.Players[i].Y) - s.Y);
+    if (!InSight(v, s, i, true)) continue;
+    double d = DistanceTo(s, v.Players[i]);
+    if (d < bestDist) best = i, bestDist = d;
+  }
+  return best;
+}
+
+// The enemy that just hit the bot, else the nearest one heard firing; 0 for none.
+int Noticed(const TMatchView& v, const TSeenPlayer& s) {
+  if (v.HurtBy >= 1 && v.HurtBy <= MaxSlots && IsEnemy(v, s, v.HurtBy)) return v.HurtBy;
+  int best = 0;
+  double bestDist = HearRange;
+  for (int i = 1; i <= MaxSlots; ++i) {
+    if (!IsEnemy(v, s, i) || !v.Players[i].Fired) continue;
+    double d = DistanceTo(s, v.Players[i]);
     if (d < bestDist) best = i, bestDist = d;
   }
   return best;
@@ -209,6 +264,9 @@ uint8_t WeaponFor(const TMatchView& s, double dist) {
 
 void BotsReset() {
   for (TBotMind& m : Minds) m = TBotMind{};
+  for (auto& cells : Looked)
+    for (uint32_t& t : cells) t = 0;
+  Now = 0;
 }
 
 // The bot works on a copy of itself, turned and moved as it decides, and proposes the
@@ -216,6 +274,7 @@ void BotsReset() {
 TPlayerInput BotThink(const TMatchView& v) {
   TSeenPlayer s = v.Players[v.Self];
   TBotMind& m = Minds[v.Self];
+  const TBotSkill& k = BotSkills[v.Skill >= 1 && v.Skill <= 5 ? v.Skill : 2];
   TPlayerInput in{s.Angle, false, 0, s.X, s.Y};
   auto done = [&] {
     in.Angle = s.Angle;
@@ -223,23 +282,21 @@ TPlayerInput BotThink(const TMatchView& v) {
     in.Y = s.Y;
     return in;
   };
-  if (s.State != psAlive) {
-    m.Path.clear();
-    m.Enemy = m.LastEnemy = 0;
-    return in;
-  }
-  if (--m.AimTimer <= 0) {
-    m.AimError = int(ServerRandom() % 9) - 4;
-    m.AimTimer = 10 + int(ServerRandom() % 20);
+  if (s.State != psAlive) return in;
+  LookAround(v.Self, s);
+  if (m.Life != v.Life) {  // a new life knows nothing of the last one
+    m = TBotMind{};
+    m.Life = v.Life;
   }
   int enemy = FindEnemy(v, s, m.Enemy);
   if (enemy == 0 && m.Enemy != 0) {
-    // Out of sight behind a corner: go after it, and know it again when it shows up.
+    // Out of sight behind a corner: go after it if it is a chaser or was on its way to it
+    // anyway, and know it again when it shows up.
     m.LastEnemy = m.Enemy;
     m.LostFor = 0;
     m.Enemy = 0;
     m.Path.clear();
-    if (v.Players[m.LastEnemy].State == psAlive) {
+    if ((m.Chase || m.ClosingIn) && v.Players[m.LastEnemy].State == psAlive) {
       FloodFrom(CellOf(s.X, s.Y));
       PathTo(m, m.LastSeenCell);
       m.RepathIn = 60;
@@ -249,33 +306,62 @@ TPlayerInput BotThink(const TMatchView& v) {
   } else if (enemy != m.Enemy) {
     bool again = enemy == m.LastEnemy && m.LostFor < 40;
     m.Enemy = enemy;
+    m.AlertFor = 0;
     if (!again) {
-      m.Reaction = 10 + int(ServerRandom() % 12);
-      m.Burst = 20 + int(ServerRandom() % 25);
+      m.Reaction = Roll(k.ReactionTicks);
+      m.Burst = Roll(k.BurstTicks);
+      m.AimTimer = 0;
+      m.Chase = int(ServerRandom() % 100) < k.Chase;
+    }
+  }
+  if (enemy == 0) {
+    // A shot close by or a hit: look that way, and perhaps go and see.
+    int heard = Noticed(v, s);
+    if (heard != 0) {
+      const TSeenPlayer& h = v.Players[heard];
+      if (m.AlertFor == 0 && int(ServerRandom() % 100) < k.Chase &&
+          !ClearLine(s.X, s.Y, h.X, h.Y)) {
+        FloodFrom(CellOf(s.X, s.Y));
+        PathTo(m, CellOf(h.X, h.Y));
+        m.RepathIn = 60;
+      }
+      m.AlertFor = AlertTicks;
+      m.AlertX = h.X;
+      m.AlertY = h.Y;
     }
   }
   if (enemy) m.LastSeenCell = CellOf(v.Players[enemy].X, v.Players[enemy].Y);
   double dist = 0;
-  uint8_t weapon0 = v.Weapon, weapon = weapon0;
+  uint8_t weapon = v.Weapon;
   if (enemy) {
     const TSeenPlayer& e = v.Players[enemy];
-    dist = std::hypot(double(e.X) - s.X, double(e.Y) - s.Y);
-    uint8_t weapon = WeaponFor(v, dist);
-    if (weapon != weapon0) in.Weapon = weapon;
+    dist = DistanceTo(s, e);
+    uint8_t best = WeaponFor(v, dist);
+    if (best != weapon) in.Weapon = weapon = best;
+    if (--m.AimTimer <= 0) {
+      int spread = int(std::lround(k.AimError + k.AimErrorPerCell * dist / 64));
+      m.AimError = int(ServerRandom() % uint32_t(2 * spread + 1)) - spread;
+      m.AimTimer = 10 + int(ServerRandom() % 20);
+    }
     int want = (AngleTo(s, e.X, e.Y) + m.AimError + 360) % 360;
-    TurnToward(s, want);
+    TurnToward(s, want, k.TurnRate);
     if (m.Reaction > 0) --m.Reaction;
     // Bursts with breathers in between give the other side a chance to answer.
-    if (m.Burst > 0 && --m.Burst == 0) m.Burst = -(8 + int(ServerRandom() % 14));
-    if (m.Burst < 0 && ++m.Burst == 0) m.Burst = 20 + int(ServerRandom() % 25);
-    bool inReach = weapon != 1 || dist < 48;
-    in.Fire = m.Reaction == 0 && m.Burst >= 0 && inReach && std::abs(AngleDiff(want, s.Angle)) <= 6;
+    if (m.Burst > 0 && --m.Burst == 0) m.Burst = -Roll(k.PauseTicks);
+    if (m.Burst < 0 && ++m.Burst == 0) m.Burst = Roll(k.BurstTicks);
+    bool inReach = weapon == 1 ? dist < 48 : k.FireRange == 0 || dist <= k.FireRange * 64;
+    in.Fire = m.Reaction == 0 && m.Burst >= 0 && inReach &&
+              std::abs(AngleDiff(want, s.Angle)) <= FireCone;
+  } else if (m.AlertFor > 0) {
+    --m.AlertFor;
+    TurnToward(s, AngleTo(s, m.AlertX, m.AlertY), k.TurnRate);
   }
 
-  // Movement: close in with the knife or from afar, side-step at fighting range, or walk
-  // the path.
-  bool moved = false;
-  if (enemy && (weapon == 1 || dist > 600)) {
+  // Movement: close in with the knife or from beyond its range, side-step at fighting
+  // range, or walk the path.
+  int closeIn = k.FireRange == 0 ? 600 : std::min(600, k.FireRange * 48);
+  m.ClosingIn = enemy && (weapon == 1 || dist > closeIn);
+  if (m.ClosingIn) {
     if (--m.RepathIn <= 0 || m.Path.empty()) {
       FloodFrom(CellOf(s.X, s.Y));
       PathTo(m, CellOf(v.Players[enemy].X, v.Players[enemy].Y));
@@ -287,11 +373,10 @@ TPlayerInput BotThink(const TMatchView& v) {
       m.StrafeTimer = 15 + int(ServerRandom() % 30);
     }
     double a = (s.Angle + 90 * m.Strafe) * 0.0174532925;
-    moved = StepToward(s, s.X + std::cos(a) * 40, s.Y + std::sin(a) * 40);
-    if (!moved) m.Strafe = -m.Strafe;
+    if (!StepToward(s, s.X + std::cos(a) * 40, s.Y + std::sin(a) * 40)) m.Strafe = -m.Strafe;
     return done();
   }
-  if (m.Path.empty() || --m.RepathIn <= 0) ChooseGoal(v, s, m);
+  if (m.Path.empty() || (!m.ClosingIn && --m.RepathIn <= 0)) ChooseGoal(v, s, m);
   if (m.Path.empty()) return done();
   int next = m.Path.back();
   double tx = (next / MapSize) * 64 + 32, ty = (next % MapSize) * 64 + 32;
@@ -299,8 +384,8 @@ TPlayerInput BotThink(const TMatchView& v) {
     m.Path.pop_back();
     m.Stuck = 0;
   }
-  moved = StepToward(s, tx, ty);
-  if (!enemy) TurnToward(s, AngleTo(s, uint16_t(tx), uint16_t(ty)));
+  bool moved = StepToward(s, tx, ty);
+  if (!enemy && m.AlertFor == 0) TurnToward(s, AngleTo(s, uint16_t(tx), uint16_t(ty)), 14);
   if (moved) {
     m.Stuck = 0;
   } else if (++m.Stuck > 8) {
@@ -308,4 +393,61 @@ TPlayerInput BotThink(const TMatchView& v) {
     m.Stuck = 0;
   }
   return done();
+}
+
+namespace {
+
+std::string Fixed(double v, int decimals) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+// The columns of one level as the help text and the README show them.
+std::vector<std::string> SkillColumns(int level) {
+  const TBotSkill& k = BotSkills[level];
+  auto seconds = [](int ticks) { return Fixed(ticks * TickMs / 1000.0, 2) + " s"; };
+  return {std::to_string(level),
+          seconds(k.ReactionTicks),
+          Fixed(k.AimError, 0) + " + " + Fixed(k.AimErrorPerCell, 2) + "/cell deg",
+          k.FireRange ? std::to_string(k.FireRange) + " cells" : "in sight",
+          std::to_string(k.TurnRate * 1000 / TickMs) + " deg/s",
+          seconds(k.BurstTicks) + " / " + seconds(k.PauseTicks),
+          std::to_string(k.Chase) + " %"};
+}
+
+const char* const SkillHeads[7] = {"level", "reaction",      "aim error", "fires within",
+                                   "turns", "burst / pause", "chases"};
+
+}  // namespace
+
+std::string BotSkillHelp() {
+  std::string text;
+  auto line = [&](const std::vector<std::string>& cols) {
+    static const int widths[7] = {7, 10, 22, 14, 12, 17, 0};
+    std::string l = "  ";
+    for (int c = 0; c < 7; ++c) {
+      std::string cell = cols[size_t(c)];
+      if (widths[c]) cell.resize(size_t(std::max<int>(widths[c], int(cell.size()) + 1)), ' ');
+      l += cell;
+    }
+    text += l + "\n";
+  };
+  line(std::vector<std::string>(SkillHeads, SkillHeads + 7));
+  for (int level = 1; level <= 5; ++level) line(SkillColumns(level));
+  return text;
+}
+
+std::string BotSkillMarkdown() {
+  std::string text = "|";
+  for (const char* h : SkillHeads) text += std::string(" ") + h + " |";
+  text += "\n|";
+  for (int c = 0; c < 7; ++c) text += "---|";
+  text += "\n";
+  for (int level = 1; level <= 5; ++level) {
+    text += "|";
+    for (const std::string& col : SkillColumns(level)) text += " " + col + " |";
+    text += "\n";
+  }
+  return text;
 }

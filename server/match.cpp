@@ -2,6 +2,7 @@
 // go out through BroadcastEvent, which only queues them.
 #include "match.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -74,6 +75,8 @@ void Kill(int victim, int killer, uint8_t weapon) {
 
 void Damage(int victim, int shooter, uint8_t weapon) {
   TSlot& v = Slots[victim];
+  v.HurtBy = uint8_t(shooter);
+  v.HurtAt = TickCount;
   int dmg = WeaponDamage[weapon];
   int absorbed = std::min<int>(v.Armor, dmg / 2);
   v.Armor = uint8_t(v.Armor - absorbed);
@@ -118,6 +121,7 @@ void Fire(int slot) {
   }
   s.Cooldown = WeaponCooldown[w];
   s.FiredThisTick = true;
+  s.ShotAt = TickCount;
   s.FiredWeapon = w;
   TTraceResult r = MarchShot(s.X, s.Y, s.Angle, ShotSpread(w, TickWord), w,
                              [slot](uint16_t px, uint16_t py) { return VictimAt(slot, px, py); });
@@ -203,7 +207,50 @@ void CheckWin() {
   }
 }
 
+// Players on a side of a team game (teams 0 and 1), spectators aside.
+int SideCount(int team, int except) {
+  int n = 0;
+  for (int i = 1; i <= MaxSlots; ++i)
+    n += i != except && Slots[i].Used && Slots[i].State != psSpectator && Slots[i].Team == team;
+  return n;
+}
+
+uint8_t SmallerSide(int except) {
+  return SideCount(1, except) < SideCount(0, except) ? 1 : 0;
+}
+
+// A bot about to respawn on a side two or more players larger than the other changes side;
+// clients learn its new team from a connect event, the one event that carries a team.
+void BalanceAtRespawn(int slot) {
+  TSlot& s = Slots[slot];
+  if (!TeamPlay || !s.Bot) return;
+  uint8_t side = s.Team;
+  if (side > 1)
+    side = SmallerSide(slot);
+  else if (SideCount(side, 0) - SideCount(1 - side, 0) >= 2)
+    side = uint8_t(1 - side);
+  if (side == s.Team) return;
+  s.Team = side;
+  BroadcastEvent(Event(evConnected, {uint8_t(slot), side}, s.Name));
+  ServerLog(Printable(s.Name) + " changes to the " + TeamLogNames[side] + " to even the sides");
+}
+
 }  // namespace
+
+bool ClearLine(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1) {
+  double dx = double(x1) - x0, dy = double(y1) - y0;
+  int steps = int(std::hypot(dx, dy) / 16) + 1;
+  for (int k = 1; k < steps; ++k) {
+    double t = double(k) / steps;
+    if (IsWallForShot(uint16_t(x0 + dx * t), uint16_t(y0 + dy * t))) return false;
+  }
+  return true;
+}
+
+uint8_t SideFor(uint8_t asked, int slot) {
+  if (!TeamPlay || asked < 2) return asked;
+  return SmallerSide(slot);
+}
 
 uint32_t ServerRandom() {
   // xorshift32: small, fast and the same sequence for the same seed.
@@ -236,16 +283,15 @@ void StartMap() {
   CurrentMapId = CurrentMapId == 255 ? 1 : uint8_t(CurrentMapId + 1);
   TeamPlay = Config.ForceTeams || map.Teams;
   Intermission = 0;
-  // Bots even out the first two teams of a team game; humans keep the team they asked for.
+  // A team game has two sides. Humans keep the side they asked for, or join the smaller
+  // one; bots even the sides out. Outside team games every player wears its own colours.
+  for (int i = 1; i <= MaxSlots; ++i)
+    if (Slots[i].Used) Slots[i].Team = TeamPlay ? 255 : Slots[i].AskedTeam;
   if (TeamPlay) {
-    int count[2] = {0, 0};
     for (int i = 1; i <= MaxSlots; ++i)
-      if (Slots[i].Used && !Slots[i].Bot && Slots[i].Team < 2) ++count[Slots[i].Team];
-    for (int i = 1; i <= MaxSlots; ++i) {
-      if (!Slots[i].Used || !Slots[i].Bot) continue;
-      Slots[i].Team = count[1] < count[0] ? 1 : 0;
-      ++count[Slots[i].Team];
-    }
+      if (Slots[i].Used && !Slots[i].Bot) Slots[i].Team = SideFor(Slots[i].AskedTeam, i);
+    for (int i = 1; i <= MaxSlots; ++i)
+      if (Slots[i].Used && Slots[i].Bot) Slots[i].Team = SmallerSide(i);
   }
   for (int i = 1; i <= MaxSlots; ++i) {
     TSlot& s = Slots[i];
@@ -264,30 +310,46 @@ void SelectWeapon(int slot, uint8_t weapon) {
   if (weapon != 1 && s.Ammo[WeaponAmmoKind[weapon]] == 0) return;
   s.Weapon = weapon;
 }
+// Of random free floor cells, the first few that no living enemy can see, and of those the
+// farthest from the enemies; in a team game a cell in the team's own part of the map comes
+// first (the west half for the first team, the east half for the second, the north and
+// the south for the others). Where no random cell is hidden, every cell is tried before
+// the farthest of those in sight is taken. Never within a player's box of another player.
 void SpawnPlayer(int slot) {
-  // Of a few random free floor cells, the one farthest from everybody alive. In a team
-  // game each team first looks in its own part of the map: the west half for the first
-  // team, the east half for the second, the north and the south for the others.
-  int bestX = 0, bestY = 0;
+  constexpr int EnoughHidden = 12, EnoughSeen = 24, RandomTries = 400;
+  TSlot& s = Slots[slot];
+  int bestX = 0, bestY = 0, hidden = 0, seen = 0;
   long bestScore = -1;
-  uint8_t team = Slots[slot].Team;
-  for (int tries = 0, found = 0; tries < 400 && found < 8; ++tries) {
-    int cx = 1 + int(ServerRandom() % 62), cy = 1 + int(ServerRandom() % 62);
+  auto consider = [&](int cx, int cy) {
     uint16_t x = uint16_t(cx * 64 + 32), y = uint16_t(cy * 64 + 32);
-    if (Cell(cx, cy) != ' ' || !IsFreeSpot(x, y)) continue;
-    bool home = team == 0 ? cx < 32 : team == 1 ? cx >= 32 : team == 2 ? cy < 32 : cy >= 32;
-    if (TeamPlay && tries < 300 && !home) continue;
-    ++found;
+    if (Cell(cx, cy) != ' ' || !IsFreeSpot(x, y)) return;
+    bool inSight = false;
     long nearest = 1L << 30;
     for (int i = 1; i <= MaxSlots; ++i) {
       if (i == slot || !Alive(i)) continue;
-      long dx = Slots[i].X - x, dy = Slots[i].Y - y;
+      long dx = long(Slots[i].X) - x, dy = long(Slots[i].Y) - y;
+      if (std::abs(dx) < 64 && std::abs(dy) < 64) return;  // inside or touching a player
+      if (TeamPlay && Slots[i].Team == s.Team) continue;
       nearest = std::min(nearest, dx * dx + dy * dy);
+      if (!inSight) inSight = ClearLine(Slots[i].X, Slots[i].Y, x, y);
     }
-    if (nearest > bestScore) {
-      bestScore = nearest;
+    if (inSight && (hidden > 0 || seen >= EnoughSeen)) return;
+    ++(inSight ? seen : hidden);
+    bool home = s.Team == 0 ? cx < 32 : s.Team == 1 ? cx >= 32 : s.Team == 2 ? cy < 32 : cy >= 32;
+    long score = (inSight ? 0 : 1L << 42) + (TeamPlay && home ? 1L << 40 : 0) + nearest;
+    if (score > bestScore) {
+      bestScore = score;
       bestX = x;
       bestY = y;
+    }
+  };
+  for (int tries = 0; tries < RandomTries && hidden < EnoughHidden; ++tries)
+    consider(1 + int(ServerRandom() % 62), 1 + int(ServerRandom() % 62));
+  if (hidden == 0) {
+    int start = int(ServerRandom() % (62 * 62));
+    for (int k = 0; k < 62 * 62 && hidden < EnoughHidden; ++k) {
+      int idx = (start + k) % (62 * 62);
+      consider(1 + idx % 62, 1 + idx / 62);
     }
   }
   if (bestScore < 0) {  // a crowded map: the first floor cell will do
@@ -299,7 +361,6 @@ void SpawnPlayer(int slot) {
           bestScore = 0;
         }
   }
-  TSlot& s = Slots[slot];
   s.X = uint16_t(bestX ? bestX : 96);
   s.Y = uint16_t(bestY ? bestY : 96);
   s.Angle = uint16_t(ServerRandom() % 4 * 90);
@@ -314,6 +375,7 @@ void SpawnPlayer(int slot) {
   s.RespawnIn = 0;
   s.MoveBudget = WalkStep * MoveSlackTicks;
   s.FireHeld = false;
+  ++s.Lives;
 }
 
 bool TryMove(int slot, uint16_t x, uint16_t y) {
@@ -331,15 +393,52 @@ bool TryMove(int slot, uint16_t x, uint16_t y) {
 int AddBot() {
   int slot = FreeSlot();
   if (slot == 0) return 0;
+  // The lowest number not in use: a bot that made room for a human comes back as itself.
+  bool taken[MaxSlots] = {};
+  for (const TSlot& p : Slots)
+    if (p.Used && p.Bot) taken[p.BotNumber] = true;
+  int number = 0;
+  while (taken[number]) ++number;
   TSlot& s = Slots[slot];
   s = TSlot{};
   s.Used = true;
   s.Bot = true;
-  s.Name = std::string("Bot ") + BotNames[(slot - 1) % MaxSlots];
-  s.Team = uint8_t((slot - 1) % 4);
+  s.BotNumber = uint8_t(number);
+  s.Name = std::string("Bot ") + BotNames[number];
+  s.AskedTeam = uint8_t(number % 4);
+  s.Team = TeamPlay ? SmallerSide(slot) : s.AskedTeam;
+  const std::vector<uint8_t>& skills = Config.BotSkills;
+  s.Skill = skills.empty() ? 2 : std::clamp<uint8_t>(skills[size_t(number) % skills.size()], 1, 5);
   s.LastHeard = TickCount;
   SpawnPlayer(slot);
+  BroadcastEvent(Event(evConnected, {uint8_t(slot), s.Team}, s.Name));
+  ServerLog(Printable(s.Name) + " (skill " + std::to_string(s.Skill) + ") joins in slot " +
+            std::to_string(slot));
   return slot;
+}
+
+void KeepBots() {
+  int bots = 0;
+  for (const TSlot& p : Slots) bots += p.Used && p.Bot;
+  while (bots < Config.Bots && AddBot() != 0) ++bots;
+}
+
+int MakeRoomForHuman(uint8_t asked, const std::string& name) {
+  // The last bot to have come, of the side the human will play on where there is one, so
+  // that the sides stay as they were.
+  uint8_t side = SideFor(asked, 0);
+  int pick = 0, pickScore = -1;
+  for (int i = 1; i <= MaxSlots; ++i) {
+    const TSlot& p = Slots[i];
+    if (!p.Used || !p.Bot) continue;
+    int score = (TeamPlay && p.Team == side ? 100 : 0) + p.BotNumber;
+    if (score > pickScore) pick = i, pickScore = score;
+  }
+  if (pick == 0) return 0;
+  BroadcastEvent(Event(evDisconnected, {uint8_t(pick)}));
+  ServerLog(Printable(Slots[pick].Name) + " leaves to make room for " + Printable(name));
+  Slots[pick] = TSlot{};
+  return pick;
 }
 
 void ToggleSpectator(int slot) {
@@ -370,10 +469,14 @@ void ViewMatch(int slot, TMatchView& view) {
   view.Players[0] = TSeenPlayer{};
   for (int i = 1; i <= MaxSlots; ++i) {
     const TSlot& p = Slots[i];
-    view.Players[i] = TSeenPlayer{p.Used, p.Team, p.State, p.FiredThisTick, p.X, p.Y, p.Angle};
+    bool fired = p.ShotAt != 0 && TickCount - p.ShotAt <= 1;
+    view.Players[i] = TSeenPlayer{p.Used, p.Team, p.State, fired, p.X, p.Y, p.Angle};
   }
   const TSlot& s = Slots[slot];
   view.Self = slot;
+  view.Skill = s.Skill;
+  view.Life = s.Lives;
+  view.HurtBy = TickCount - s.HurtAt <= 1 ? s.HurtBy : 0;
   view.Health = s.Health;
   view.Armor = s.Armor;
   view.Ammo[0] = s.Ammo[0];
@@ -388,7 +491,10 @@ void MatchSlotTick(int slot) {
   TSlot& s = Slots[slot];
   s.MoveBudget = std::min(s.MoveBudget + WalkStep, WalkStep * MoveSlackTicks);
   if (s.Cooldown > 0) --s.Cooldown;
-  if (s.State == psDead && --s.RespawnIn <= 0) SpawnPlayer(slot);
+  if (s.State == psDead && --s.RespawnIn <= 0) {
+    BalanceAtRespawn(slot);
+    SpawnPlayer(slot);
+  }
 }
 
 bool MatchStep() {

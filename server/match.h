@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "slots.h"
 #include "view.h"
@@ -24,6 +25,15 @@ void SpawnPlayer(int slot);
 void SelectWeapon(int slot, uint8_t weapon);
 bool TryMove(int slot, uint16_t x, uint16_t y);  // walking-speed and collision check
 int AddBot();                                    // slot, or 0 when the server is full
+// Adds bots while there are fewer than --bots N and there is room.
+void KeepBots();
+// A human who finds the server full takes a bot's place: the bot leaves (with the
+// disconnect event) and its slot, now free, is returned; 0 when every slot holds a human.
+int MakeRoomForHuman(uint8_t asked, const std::string& name);
+// The team a player who asks for team asked plays on: the one asked for, except in team
+// games, which have two sides (0 and 1): there a player asking for 2 or 3 joins the
+// smaller side (slot itself not counted).
+uint8_t SideFor(uint8_t asked, int slot);
 // A player in the game goes to watch, a spectator comes back in.
 void ToggleSpectator(int slot);
 

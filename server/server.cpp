@@ -28,8 +28,7 @@ bool ServerInit(const TServerConfig& config) {
   TickWord = 0;
   TickCount = 0;
   CurrentMapId = 0;
-  for (int i = 0; i < config.Bots; ++i)
-    if (AddBot() == 0) break;
+  KeepBots();
   BotsReset();
   StartMap();
   return true;
@@ -44,6 +43,7 @@ void ServerTick() {
     if (DropIfSilent(i)) continue;
     MatchSlotTick(i);
   }
+  KeepBots();
   TMatchView view;
   for (int i = 1; i <= MaxSlots; ++i) {
     if (!Slots[i].Used || !Slots[i].Bot) continue;

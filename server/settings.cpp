@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bots.h"
 #include "maps.h"
 
 namespace {
@@ -31,6 +32,22 @@ std::string SetMaxPlayers(TServerConfig& c, long n, const std::string&) {
 }
 std::string SetBots(TServerConfig& c, long n, const std::string&) {
   c.Bots = int(n);
+  return "";
+}
+// One level for every bot, or a comma list of them, one per bot (the list repeats).
+std::string SetBotSkills(TServerConfig& c, long, const std::string& text) {
+  std::vector<uint8_t> levels;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? comma : comma - start);
+    if (item.size() != 1 || item[0] < '1' || item[0] > '5')
+      return "wants levels from 1 to 5, one or a comma list, not '" + text + "'";
+    levels.push_back(uint8_t(item[0] - '0'));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  c.BotSkills = levels;
   return "";
 }
 std::string SetTimeout(TServerConfig& c, long n, const std::string&) {
@@ -65,7 +82,14 @@ const TServerOption ServerOptions[] = {
      SetTeams},
     {"max-players", okNumber, "N", 1, MaxSlots, "24", "player slots, bots included, 1..24",
      SetMaxPlayers},
-    {"bots", okNumber, "N", 0, MaxSlots, "0", "computer players", SetBots},
+    {"bots", okNumber, "N", 0, MaxSlots, "0",
+     "computer players while there is room; a human who finds the\n"
+     "server full takes a bot's place, and bots come back when humans leave",
+     SetBots},
+    {"bot-skill", okText, "L", 1, 5, "2",
+     "bot skill 1..5 for every bot, or a comma list, one per bot\n"
+     "(1,3,5); the levels are in the table below",
+     SetBotSkills},
     {"timeout", okNumber, "S", 1, 3600, "10", "seconds of silence before a client is dropped",
      SetTimeout},
     {"seed", okNumber, "N", 1, 2147483647, "",
@@ -80,7 +104,7 @@ std::string SetServerOption(TServerConfig& config, const std::string& name,
   if (o == nullptr || o->Set == nullptr) return "unknown option " + name;
   if (o->Kind == okText) {
     std::string error = o->Set(config, 0, value);
-    return error.empty() ? "" : name + ": " + error;
+    return error.empty() ? "" : "--" + name + " " + error;
   }
   char* end = nullptr;
   long n = std::strtol(value.c_str(), &end, 10);
@@ -116,7 +140,7 @@ std::string ServerHelpText() {
       head.clear();
     }
   }
-  return text;
+  return text + "\nBot skills:\n" + BotSkillHelp();
 }
 
 bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& message,

@@ -15,7 +15,8 @@ struct TServerConfig {
   uint8_t ScoreLimit = 20;            // 0: no limit
   bool ForceTeams = false;            // team game on every map, whatever the map says
   int MaxPlayers = MaxSlots;
-  int Bots = 0;
+  int Bots = 0;                          // bots while there is room (humans take their places)
+  std::vector<uint8_t> BotSkills = {2};  // 1..5 for bot 1, 2, ...; the list repeats
   int TimeoutSeconds = 10;
   int RespawnTicks = 67;        // about two seconds of being dead
   int IntermissionTicks = 100;  // between the win and the next map

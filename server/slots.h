@@ -34,6 +34,13 @@ struct TSlot {
   uint32_t LastHeard;  // tick of the last datagram
   uint8_t Ping;        // in units of 33 ms
   bool FireHeld;       // the latest update asked to fire
+  uint8_t AskedTeam;   // the team asked for (a bot: given), the skin outside team games
+  uint8_t Skill;       // bots: 1..5
+  uint8_t BotNumber;   // bots: which of the --bots N it is, 0..23 (its name and skill)
+  uint32_t Lives;      // spawns so far
+  uint32_t ShotAt;     // tick of the latest shot
+  uint32_t HurtAt;     // tick of the latest hit taken, and the shooter
+  uint8_t HurtBy;
   // Event delivery: a batch once sent keeps its number and content until acknowledged.
   std::vector<std::string> Queue;     // events not yet in a batch
   std::vector<std::string> InFlight;  // the batch being resent

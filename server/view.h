@@ -24,8 +24,11 @@ struct TSeenPlayer {
 struct TMatchView {
   bool TeamPlay;
   TSeenPlayer Players[MaxSlots + 1];  // 1..24, entry 0 unused
-  // The own slot's block of the snapshot.
+  // The own slot's block of the snapshot, and what its player feels.
   int Self;
+  uint8_t Skill;  // bots: 1..5, the row of BotSkills (bots.h)
+  uint32_t Life;  // counts the slot's spawns: a new number is a new life
+  int HurtBy;     // the slot whose shot hit it in the tick just played, else 0
   uint8_t Health, Armor;
   uint8_t Ammo[2];       // bullets, rifle rounds
   uint8_t Weapon;        // 1..5
@@ -42,6 +45,9 @@ struct TPlayerInput {
   uint8_t Weapon;  // 1..5 to select a weapon, 0 to keep the current one
   uint16_t X, Y;   // the proposed position; the server checks speed and collision
 };
+
+// True when a shot from (x0, y0) to (x1, y1) would meet no wall: what a player there can see.
+bool ClearLine(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1);
 
 // The server's own generator: bots draw from it too, so that one seed replays a game.
 uint32_t ServerRandom();

@@ -173,23 +173,25 @@ void HandleConnect(const sockaddr_in& peer) {
     Slots[slot].LastHeard = TickCount;
     return;
   }
+  if (name.size() > 32) name.resize(32);
   slot = FreeSlot();
+  if (slot == 0) slot = MakeRoomForHuman(team, name);
   if (slot == 0) {
     SendCode(peer, msgServerFull);
     ServerLog(PeerText(peer) + " refused: server full");
     return;
   }
-  if (name.size() > 32) name.resize(32);
   if (name.empty()) name = "Player" + std::to_string(slot);
   TSlot& s = Slots[slot];
   s = TSlot{};
   s.Used = true;
   s.Peer = peer;
   s.Name = name;
-  s.Team = team;
+  s.AskedTeam = team;
+  s.Team = SideFor(team, slot);
   s.LastHeard = TickCount;
   SpawnPlayer(slot);
-  BroadcastEvent(Event(evConnected, {uint8_t(slot), team}, name));
+  BroadcastEvent(Event(evConnected, {uint8_t(slot), s.Team}, name));
   ServerLog(Printable(name) + " connected from " + PeerText(peer) + " into slot " +
             std::to_string(slot));
 }

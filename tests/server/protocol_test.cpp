@@ -19,7 +19,7 @@ TEST_F(Protocol, RefusesAnotherVersionAndAFullServer) {
   config.MaxPlayers = 2;
   config.Bots = 1;
   Start(config);
-  TClientSock old(Port), first(Port), second(Port);
+  TClientSock old(Port), first(Port), second(Port), third(Port);
 
   old.Send(Connect("Old", 0, 23));
   Tick({&old});
@@ -33,10 +33,15 @@ TEST_F(Protocol, RefusesAnotherVersionAndAFullServer) {
   ASSERT_TRUE(first.HaveSnap);
   EXPECT_EQ(first.Snap.Self, 2);  // the bot holds slot 1
 
+  // The bot makes room for the second human; with humans in every slot the third is refused.
   second.Send(Connect("Second"));
   Tick({&second});
-  EXPECT_TRUE(second.Saw(113));
-  EXPECT_FALSE(second.Saw(110));
+  ASSERT_TRUE(second.HaveSnap);
+  EXPECT_EQ(second.Snap.Self, 1);
+  third.Send(Connect("Third"));
+  Tick({&third});
+  EXPECT_TRUE(third.Saw(113));
+  EXPECT_FALSE(third.Saw(110));
   // A retried connect of a client that is in does not take a second slot.
   first.Send(Connect("First"));
   Tick({&first});

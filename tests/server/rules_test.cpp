@@ -228,9 +228,12 @@ TEST_F(Rules, ASpectatorKeepsHealthSoItsClientMayFly) {
   EXPECT_EQ(B->Snap.Find(SB)->State, 1);
 }
 
+// Where no cell is out of the enemies' sight (an open map), each team spawns at home.
 TEST_F(Rules, TeamsSpawnInTheirOwnHalf) {
+  WriteFileBytes("open.map", MapText("Open", true, OpenRows()));
   TServerConfig config;
   config.ForceTeams = true;
+  config.MapFiles = {"open.map"};
   Start(config);
   for (int round = 0; round < 20; ++round) {
     for (int slot : {1, 2, 3, 4}) {
