@@ -48,8 +48,8 @@ struct TBotMind {
   int LastSeenCell;
   bool Chase;      // rolled for each new enemy from the skill's chase
   bool ClosingIn;  // walking up to an enemy out of its reach
-  int Reaction;  // ticks before the bot may fire at a newly seen enemy
-  int AimError;  // degrees, renewed now and then
+  int Reaction;    // ticks before the bot may fire at a newly seen enemy
+  int AimError;    // degrees, renewed now and then
   int AimTimer;
   int Strafe;  // -1, 0 or 1
   int StrafeTimer;

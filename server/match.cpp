@@ -237,12 +237,29 @@ void BalanceAtRespawn(int slot) {
 
 }  // namespace
 
+// Walks the cells that the segment crosses, one by one (so that it misses no corner that a
+// sampled trace could step over); a wall in any of them blocks the line.
 bool ClearLine(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1) {
-  double dx = double(x1) - x0, dy = double(y1) - y0;
-  int steps = int(std::hypot(dx, dy) / 16) + 1;
-  for (int k = 1; k < steps; ++k) {
-    double t = double(k) / steps;
-    if (IsWallForShot(uint16_t(x0 + dx * t), uint16_t(y0 + dy * t))) return false;
+  int cx = x0 / 64, cy = y0 / 64;
+  const int ex = x1 / 64, ey = y1 / 64;
+  const double dx = double(x1) - x0, dy = double(y1) - y0;
+  const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+  constexpr double Never = 1e30;
+  const double deltaX = dx != 0 ? 64 / std::abs(dx) : Never;
+  const double deltaY = dy != 0 ? 64 / std::abs(dy) : Never;
+  double nextX = dx != 0 ? (sx > 0 ? (cx + 1) * 64.0 - x0 : x0 - cx * 64.0) / std::abs(dx) : Never;
+  double nextY = dy != 0 ? (sy > 0 ? (cy + 1) * 64.0 - y0 : y0 - cy * 64.0) / std::abs(dy) : Never;
+  while (cx != ex || cy != ey) {
+    if (nextX < nextY) {
+      nextX += deltaX;
+      cx += sx;
+    } else {
+      nextY += deltaY;
+      cy += sy;
+    }
+    if (cx < 0 || cy < 0 || cx >= 63 || cy >= 63) return false;
+    if (WallTiles.Has(MapGrid[cx * MapSize + cy])) return false;
+    if (nextX > 1 && nextY > 1) break;  // rounding: the end cell is reached
   }
   return true;
 }
@@ -318,12 +335,11 @@ void SelectWeapon(int slot, uint8_t weapon) {
 void SpawnPlayer(int slot) {
   constexpr int EnoughHidden = 12, EnoughSeen = 24, RandomTries = 400;
   TSlot& s = Slots[slot];
-  int bestX = 0, bestY = 0, hidden = 0, seen = 0;
+  int bestX = 0, bestY = 0, hidden = 0, seen = 0, lastSeer = 0;
   long bestScore = -1;
   auto consider = [&](int cx, int cy) {
     uint16_t x = uint16_t(cx * 64 + 32), y = uint16_t(cy * 64 + 32);
     if (Cell(cx, cy) != ' ' || !IsFreeSpot(x, y)) return;
-    bool inSight = false;
     long nearest = 1L << 30;
     for (int i = 1; i <= MaxSlots; ++i) {
       if (i == slot || !Alive(i)) continue;
@@ -331,8 +347,15 @@ void SpawnPlayer(int slot) {
       if (std::abs(dx) < 64 && std::abs(dy) < 64) return;  // inside or touching a player
       if (TeamPlay && Slots[i].Team == s.Team) continue;
       nearest = std::min(nearest, dx * dx + dy * dy);
-      if (!inSight) inSight = ClearLine(Slots[i].X, Slots[i].Y, x, y);
     }
+    // The enemy that saw the last cell most likely sees this one too: it is asked first.
+    auto sees = [&](int i) {
+      return i != slot && Alive(i) && !(TeamPlay && Slots[i].Team == s.Team) &&
+             ClearLine(Slots[i].X, Slots[i].Y, x, y);
+    };
+    bool inSight = lastSeer != 0 && sees(lastSeer);
+    for (int i = 1; i <= MaxSlots && !inSight; ++i)
+      if (i != lastSeer && sees(i)) inSight = true, lastSeer = i;
     if (inSight && (hidden > 0 || seen >= EnoughSeen)) return;
     ++(inSight ? seen : hidden);
     bool home = s.Team == 0 ? cx < 32 : s.Team == 1 ? cx >= 32 : s.Team == 2 ? cy < 32 : cy >= 32;
