@@ -24,9 +24,9 @@ const TBotSkill BotSkills[6] = {
     {},
     {30, 5.0, 0.50, 8, 5, 10, 30, 15},
     {23, 4.0, 0.35, 12, 7, 14, 22, 35},
-    {17, 3.0, 0.25, 16, 9, 18, 16, 55},
-    {12, 2.0, 0.15, 20, 12, 24, 12, 75},
-    {7, 1.0, 0.08, 0, 15, 30, 8, 90},
+    {18, 3.0, 0.25, 16, 9, 16, 18, 55},
+    {12, 1.5, 0.12, 22, 12, 24, 10, 75},
+    {7, 0.5, 0.06, 0, 16, 32, 6, 90},
 };
 
 namespace {
@@ -345,10 +345,14 @@ TPlayerInput BotThink(const TMatchView& v) {
     }
     int want = (AngleTo(s, e.X, e.Y) + m.AimError + 360) % 360;
     TurnToward(s, want, k.TurnRate);
-    if (m.Reaction > 0) --m.Reaction;
-    // Bursts with breathers in between give the other side a chance to answer.
-    if (m.Burst > 0 && --m.Burst == 0) m.Burst = -Roll(k.PauseTicks);
-    if (m.Burst < 0 && ++m.Burst == 0) m.Burst = Roll(k.BurstTicks);
+    // Bursts with breathers in between give the other side a chance to answer; the first
+    // burst starts when the reaction time is over.
+    if (m.Reaction > 0) {
+      --m.Reaction;
+    } else {
+      if (m.Burst > 0 && --m.Burst == 0) m.Burst = -Roll(k.PauseTicks);
+      if (m.Burst < 0 && ++m.Burst == 0) m.Burst = Roll(k.BurstTicks);
+    }
     bool inReach = weapon == 1 ? dist < 48 : k.FireRange == 0 || dist <= k.FireRange * 64;
     in.Fire = m.Reaction == 0 && m.Burst >= 0 && inReach &&
               std::abs(AngleDiff(want, s.Angle)) <= FireCone;
