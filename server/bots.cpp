@@ -22,11 +22,11 @@
 // after an enemy it lost, heard or cannot reach with its fire.
 const TBotSkill BotSkills[6] = {
     {},
-    {30, 5.0, 0.50, 8, 5, 10, 30, 15},
-    {23, 4.0, 0.35, 12, 7, 14, 22, 35},
-    {18, 3.0, 0.25, 16, 9, 16, 18, 55},
-    {12, 1.5, 0.12, 22, 12, 24, 10, 75},
-    {7, 0.5, 0.06, 0, 16, 32, 6, 90},
+    {"a first game", 30, 5.0, 0.50, 8, 5, 10, 30, 15},
+    {"a newcomer", 23, 4.0, 0.35, 12, 7, 14, 22, 35},
+    {"a player who knows the maps", 18, 3.0, 0.25, 16, 9, 16, 18, 55},
+    {"a seasoned player", 12, 1.5, 0.12, 22, 12, 24, 10, 75},
+    {"the best", 7, 0.5, 0.06, 0, 16, 32, 6, 90},
 };
 
 namespace {
@@ -407,51 +407,82 @@ std::string Fixed(double v, int decimals) {
   return buf;
 }
 
-// The columns of one level as the help text and the README show them.
-std::vector<std::string> SkillColumns(int level) {
+constexpr int SkillColumnCount = 8;
+const char* const SkillHeads[SkillColumnCount] = {"level",        "reaction", "aim error",
+                                                  "fires within", "turns",    "burst / pause",
+                                                  "chases",       "meant for"};
+
+// The columns of one level as the README and the help page show them, or in the short form
+// of the help text.
+std::vector<std::string> SkillColumns(int level, bool brief = false) {
   const TBotSkill& k = BotSkills[level];
-  auto seconds = [](int ticks) { return Fixed(ticks * TickMs / 1000.0, 2) + " s"; };
-  return {std::to_string(level),
-          seconds(k.ReactionTicks),
-          Fixed(k.AimError, 0) + " + " + Fixed(k.AimErrorPerCell, 2) + "/cell deg",
-          k.FireRange ? std::to_string(k.FireRange) + " cells" : "in sight",
-          std::to_string(k.TurnRate * 1000 / TickMs) + " deg/s",
-          seconds(k.BurstTicks) + " / " + seconds(k.PauseTicks),
-          std::to_string(k.Chase) + " %"};
+  auto seconds = [](int ticks) { return Fixed(ticks * TickMs / 1000.0, 2); };
+  const char* space = brief ? "" : " ";
+  return {std::to_string(level) + (level == DefaultBotSkill ? " (default)" : ""),
+          seconds(k.ReactionTicks) + " s",
+          Fixed(k.AimError, 1) + space + "+" + space + Fixed(k.AimErrorPerCell, 2) + "/cell" +
+              (brief ? "" : " deg"),
+          k.FireRange ? std::to_string(k.FireRange) + " cells" : "all in sight",
+          std::to_string(k.TurnRate * 1000 / TickMs) + (brief ? "/s" : " deg/s"),
+          seconds(k.BurstTicks) + space + "/" + space + seconds(k.PauseTicks) + " s",
+          std::to_string(k.Chase) + " %",
+          k.MeantFor};
 }
 
-const char* const SkillHeads[7] = {"level", "reaction",      "aim error", "fires within",
-                                   "turns", "burst / pause", "chases"};
+// Rows of cells, each cell between before and after, each row between open and close.
+std::string SkillTable(const char* open, const char* before, const char* after, const char* close,
+                       bool heads) {
+  std::string text;
+  auto row = [&](const std::vector<std::string>& cols) {
+    text += open;
+    for (const std::string& c : cols) text += before + c + after;
+    text += close;
+  };
+  if (heads) row(std::vector<std::string>(SkillHeads, SkillHeads + SkillColumnCount));
+  for (int level = 1; level <= 5; ++level) row(SkillColumns(level));
+  return text;
+}
 
 }  // namespace
 
+// Fits 80 columns: short cells, and the "meant for" column as a paragraph under the table.
 std::string BotSkillHelp() {
+  static const int widths[SkillColumnCount - 1] = {12, 9, 15, 13, 8, 13, 0};
+  static const char* const heads[SkillColumnCount - 1] = {
+      "level", "reaction", "aim (deg)", "fires within", "turns", "burst/pause", "chases"};
   std::string text;
   auto line = [&](const std::vector<std::string>& cols) {
-    static const int widths[7] = {7, 10, 22, 14, 12, 17, 0};
     std::string l = "  ";
-    for (int c = 0; c < 7; ++c) {
+    for (int c = 0; c < SkillColumnCount - 1; ++c) {
       std::string cell = cols[size_t(c)];
       if (widths[c]) cell.resize(size_t(std::max<int>(widths[c], int(cell.size()) + 1)), ' ');
       l += cell;
     }
     text += l + "\n";
   };
-  line(std::vector<std::string>(SkillHeads, SkillHeads + 7));
-  for (int level = 1; level <= 5; ++level) line(SkillColumns(level));
-  return text;
+  line(std::vector<std::string>(heads, heads + SkillColumnCount - 1));
+  for (int level = 1; level <= 5; ++level) line(SkillColumns(level, true));
+  std::string meant = "Meant for:";
+  for (int level = 1; level <= 5; ++level)
+    meant +=
+        " " + std::to_string(level) + " " + BotSkills[level].MeantFor + (level < 5 ? "," : ".");
+  // Wrapped at the last space before the 78th column.
+  while (meant.size() > 76) {
+    size_t cut = meant.rfind(' ', 76);
+    text += "  " + meant.substr(0, cut) + "\n";
+    meant = meant.substr(cut + 1);
+  }
+  return text + "  " + meant + "\n";
 }
 
 std::string BotSkillMarkdown() {
-  std::string text = "|";
-  for (const char* h : SkillHeads) text += std::string(" ") + h + " |";
-  text += "\n|";
-  for (int c = 0; c < 7; ++c) text += "---|";
-  text += "\n";
-  for (int level = 1; level <= 5; ++level) {
-    text += "|";
-    for (const std::string& col : SkillColumns(level)) text += " " + col + " |";
-    text += "\n";
-  }
-  return text;
+  std::string text = SkillTable("|", " ", " |", "\n", true);
+  size_t firstLine = text.find('\n') + 1;
+  std::string rule = "|";
+  for (int c = 0; c < SkillColumnCount; ++c) rule += "---|";
+  return text.insert(firstLine, rule + "\n");
+}
+
+std::string BotSkillHtml() {
+  return SkillTable("<tr>", "<td>", "</td>", "</tr>\n", false);
 }

@@ -8,6 +8,7 @@
 
 // One skill level (--bot-skill), 1 the weakest, 5 the strongest.
 struct TBotSkill {
+  const char* MeantFor;    // who should play against it
   int ReactionTicks;       // from the first sight of an enemy to the first shot, at least
   double AimError;         // degrees either way at point blank,
   double AimErrorPerCell;  // and this much more per cell of distance
@@ -20,9 +21,10 @@ struct TBotSkill {
 extern const TBotSkill BotSkills[6];  // 1..5, entry 0 unused
 constexpr int DefaultBotSkill = 2;    // meant for a newcomer
 
-// The table for the --help text, and as Markdown rows for the README.
+// The table for the --help text, and as the README's Markdown and the help page's HTML.
 std::string BotSkillHelp();
 std::string BotSkillMarkdown();
+std::string BotSkillHtml();
 
 // Forgets every bot's plans: on a new map the paths and enemies of the old one are void.
 void BotsReset();

@@ -83,8 +83,9 @@ const TServerOption ServerOptions[] = {
     {"max-players", okNumber, "N", 1, MaxSlots, "24", "player slots, bots included, 1..24",
      SetMaxPlayers},
     {"bots", okNumber, "N", 0, MaxSlots, "0",
-     "computer players while there is room; a human who finds the\n"
-     "server full takes a bot's place, and bots come back when humans leave",
+     "computer players while there is room: a human who finds\n"
+     "the server full takes a bot's place, and bots come back\n"
+     "as humans leave",
      SetBots},
     {"bot-skill", okText, "L", 1, 5, "2",
      "bot skill 1..5 for every bot, or a comma list, one per bot\n"

@@ -1,0 +1,173 @@
+// Humans and bots sharing the slots: a human who finds the server full takes a bot's place,
+// bots come back when humans leave, and in team games the sides stay within one player,
+// bots changing sides as they respawn while humans keep theirs. The datagrams go straight
+// to ServerHandleDatagram; no socket is open.
+#include <cstring>
+
+#include "harness.h"
+#include "net/packet.h"
+
+using namespace srvtest;
+
+namespace {
+
+struct TStep {
+  char Op;  // 'j' human n joins asking for Team, 'l' human n leaves, 'r' the bots respawn
+  int N;
+  uint8_t Team;
+  int Humans, Bots;
+  int Side0, Side1;  // -1: not a team game
+  int HumanTeam;     // the team human n plays on after a join, -1 when refused
+};
+
+class Room : public ::testing::Test {
+ protected:
+  void Start(bool teams, int maxPlayers, int bots) {
+    WriteFileBytes("room.map", MapText("Room", teams, OpenRows()));
+    TServerConfig config;
+    config.Quiet = true;
+    config.MaxPlayers = maxPlayers;
+    config.Bots = bots;
+    config.ScoreLimit = 0;
+    config.MapFiles = {"room.map"};
+    ASSERT_TRUE(ServerInit(config));
+  }
+  static sockaddr_in Peer(int n) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(40000 + n));
+    return a;
+  }
+  static void Deliver(int n, const std::string& bytes) {
+    std::memcpy(&Packet[1], bytes.data(), bytes.size());
+    ServerHandleDatagram(int(bytes.size()), Peer(n));
+  }
+  static int SlotOf(int n) {
+    for (int i = 1; i <= MaxSlots; ++i)
+      if (Slots[i].Used && !Slots[i].Bot && Slots[i].Name == "H" + std::to_string(n)) return i;
+    return 0;
+  }
+  // A few ticks, the humans answering; with respawn, every bot dies first, so that each
+  // gets its chance to change sides.
+  static void Run(bool respawn) {
+    if (respawn)
+      for (TSlot& s : Slots)
+        if (s.Used && s.Bot) s.State = psDead, s.RespawnIn = 1;
+    for (int t = 0; t < 3; ++t) {
+      for (TSlot& s : Slots) s.LastHeard = TickCount;
+      ServerTick();
+    }
+  }
+  struct TCount {
+    int Humans, Bots, Side[2];
+  };
+  static TCount Count() {
+    TCount c{};
+    for (const TSlot& s : Slots) {
+      if (!s.Used) continue;
+      ++(s.Bot ? c.Bots : c.Humans);
+      if (s.Team < 2) ++c.Side[s.Team];
+    }
+    return c;
+  }
+
+  void Play(const TStep* steps, size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+      const TStep& s = steps[k];
+      SCOPED_TRACE("step " + std::to_string(k + 1));
+      if (s.Op == 'j') Deliver(s.N, Connect("H" + std::to_string(s.N), s.Team));
+      if (s.Op == 'l') Deliver(s.N, std::string(1, char(103)));
+      if (s.Op != 'r') ServerTick();
+      if (s.Op == 'r') Run(true);
+      auto c = Count();
+      EXPECT_EQ(c.Humans, s.Humans);
+      EXPECT_EQ(c.Bots, s.Bots);
+      if (s.Side0 >= 0) {
+        EXPECT_EQ(c.Side[0], s.Side0);
+        EXPECT_EQ(c.Side[1], s.Side1);
+      }
+      if (s.Op == 'j') {
+        int slot = SlotOf(s.N);
+        if (s.HumanTeam < 0) {
+          EXPECT_EQ(slot, 0);
+        } else {
+          EXPECT_NE(slot, 0);
+          EXPECT_EQ(Slots[slot].Team, s.HumanTeam);
+        }
+      }
+    }
+  }
+  ScratchDir Scratch;
+};
+
+// Four slots and --bots 3 in a team game.
+TEST_F(Room, TeamGameOfFourSlots) {
+  Start(true, 4, 3);
+  const TStep steps[] = {
+      {'r', 0, 0, 0, 3, 2, 1, 0},   {'j', 1, 0, 1, 3, 3, 1, 0},  // a free slot; the side asked for
+      {'r', 0, 0, 1, 3, 2, 2, 0},   // a bot changes to the smaller side at its respawn
+      {'j', 2, 0, 2, 2, 2, 2, 0},   // full: a bot of the human's side makes room
+      {'j', 3, 3, 3, 1, 2, 2, 1},   // no such team in a team game: the smaller side
+      {'j', 4, 1, 4, 0, 2, 2, 1},   // the last bot makes room
+      {'j', 5, 0, 4, 0, 2, 2, -1},  // every slot holds a human: refused
+      {'l', 1, 0, 3, 1, 2, 2, 0},   // a bot comes back, on the smaller side
+      {'l', 2, 0, 2, 2, 2, 2, 0},   {'l', 3, 0, 1, 3, 2, 2, 0},
+      {'l', 4, 0, 0, 3, -1, -1, 0}, {'r', 0, 0, 0, 3, -1, -1, 0},
+  };
+  Play(steps, std::size(steps));
+  auto c = Count();
+  EXPECT_EQ(std::abs(c.Side[0] - c.Side[1]), 1);
+}
+
+// Humans who pick the same side are never moved; the bots even it out as they respawn,
+// as far as bots can: five humans on one side against three bots stay so.
+TEST_F(Room, HumansKeepTheirSideBotsEvenItOut) {
+  Start(true, 8, 4);
+  const TStep steps[] = {
+      {'j', 1, 0, 1, 4, 3, 2, 0}, {'j', 2, 0, 2, 4, 4, 2, 0}, {'r', 0, 0, 2, 4, 3, 3, 0},
+      {'j', 3, 0, 3, 4, 4, 3, 0}, {'j', 4, 0, 4, 4, 5, 3, 0}, {'r', 0, 0, 4, 4, 4, 4, 0},
+      {'j', 5, 0, 5, 3, 5, 3, 0}, {'r', 0, 0, 5, 3, 5, 3, 0},
+  };
+  Play(steps, std::size(steps));
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(Slots[SlotOf(n)].Team, 0) << "human " << n;
+}
+
+// Outside team games a human keeps the colours asked for, and the same room rules hold.
+TEST_F(Room, FreeForAllOfTwoSlots) {
+  Start(false, 2, 1);
+  const TStep steps[] = {
+      {'j', 1, 2, 1, 1, -1, -1, 2}, {'j', 2, 3, 2, 0, -1, -1, 3}, {'j', 3, 0, 2, 0, -1, -1, -1},
+      {'l', 1, 0, 1, 1, -1, -1, 0}, {'l', 2, 0, 0, 1, -1, -1, 0},
+  };
+  Play(steps, std::size(steps));
+}
+
+}  // namespace
+
+namespace {
+
+// The others hear of it as of any player: the bot disconnects, and connects again later.
+TEST_F(Room, TheBotLeavesAndComesBackWithTheUsualEvents) {
+  Start(false, 2, 1);
+  Deliver(1, Connect("H1"));
+  ServerTick();
+  int h1 = SlotOf(1), bot = 3 - h1;
+  ASSERT_TRUE(Slots[bot].Bot);
+  std::string botName = Slots[bot].Name;
+  Slots[h1].Queue.clear();
+  Deliver(2, Connect("H2"));
+  ServerTick();
+  EXPECT_EQ(SlotOf(2), bot);
+  Deliver(2, std::string(1, char(103)));
+  ServerTick();
+  const std::vector<std::string> expected = {
+      std::string{char(2), char(bot)},
+      std::string{char(1), char(bot), 0} + "H2",
+      std::string{char(2), char(bot)},
+      std::string{char(1), char(bot), char(Slots[bot].Team)} + botName,
+  };
+  EXPECT_EQ(Slots[h1].Queue, expected);
+}
+
+}  // namespace

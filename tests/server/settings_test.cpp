@@ -1,0 +1,104 @@
+// The options table: the command line, the help text and the README agree with it, and
+// --bot-skill reaches the bots.
+#include <algorithm>
+#include <sstream>
+
+#include "bots.h"
+#include "harness.h"
+
+using namespace srvtest;
+
+namespace {
+
+int Parse(std::vector<std::string> args, TServerConfig& c, std::string& msg) {
+  std::vector<char*> argv{const_cast<char*>("vorlen-server")};
+  for (std::string& a : args) argv.push_back(a.data());
+  int code = -1;
+  bool ok = ParseServerArgs(int(argv.size()), argv.data(), c, msg, code);
+  return ok ? -1 : code;
+}
+
+// The table's defaults are the record's: nothing given on the command line and nothing set
+// in the record mean the same.
+TEST(Settings, TheTableDefaultsAreTheRecordDefaults) {
+  ScratchDir scratch;
+  WriteFileBytes("a.map", MapText("A", false, OpenRows()));
+  TServerConfig parsed, plain;
+  parsed.Port = 1, parsed.ScoreLimit = 1, parsed.MaxPlayers = 1, parsed.Bots = 9;
+  parsed.BotSkills = {5}, parsed.TimeoutSeconds = 1, parsed.Maps = "x";
+  std::string msg;
+  ASSERT_EQ(Parse({"--maps", "a.map"}, parsed, msg), -1) << msg;
+  parsed.Maps = plain.Maps;
+  EXPECT_EQ(parsed.Port, plain.Port);
+  EXPECT_EQ(parsed.ScoreLimit, plain.ScoreLimit);
+  EXPECT_EQ(parsed.MaxPlayers, plain.MaxPlayers);
+  EXPECT_EQ(parsed.Bots, plain.Bots);
+  EXPECT_EQ(parsed.BotSkills, plain.BotSkills);
+  EXPECT_EQ(parsed.BotSkills, std::vector<uint8_t>{DefaultBotSkill});
+  EXPECT_EQ(parsed.TimeoutSeconds, plain.TimeoutSeconds);
+  EXPECT_EQ(parsed.ForceTeams, plain.ForceTeams);
+}
+
+TEST(Settings, BotSkillIsOneLevelOrAList) {
+  ScratchDir scratch;
+  WriteFileBytes("a.map", MapText("A", false, OpenRows()));
+  struct Case {
+    const char* value;
+    std::vector<uint8_t> levels;  // empty: refused
+  };
+  const Case cases[] = {
+      {"3", {3}},   {"1,3,5", {1, 3, 5}}, {"5,5", {5, 5}}, {"0", {}},  {"6", {}},
+      {"1,,2", {}}, {"2,", {}},           {"", {}},        {"12", {}}, {"2,x", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    TServerConfig config;
+    std::string msg;
+    int code = Parse({"--maps=a.map", std::string("--bot-skill=") + c.value}, config, msg);
+    if (c.levels.empty()) {
+      EXPECT_EQ(code, 2);
+      EXPECT_NE(msg.find("--bot-skill"), std::string::npos) << msg;
+    } else {
+      EXPECT_EQ(code, -1) << msg;
+      EXPECT_EQ(config.BotSkills, c.levels);
+    }
+  }
+}
+
+// One level per bot in the order they come, the list repeating; a bot that made room for a
+// human comes back with its own level.
+TEST(Settings, EachBotPlaysAtItsLevel) {
+  ScratchDir scratch;
+  WriteFileBytes("a.map", MapText("A", false, OpenRows()));
+  TServerConfig config;
+  config.Quiet = true;
+  config.Bots = 5;
+  config.BotSkills = {1, 4};
+  config.MapFiles = {"a.map"};
+  ASSERT_TRUE(ServerInit(config));
+  std::vector<int> levels;
+  for (int i = 1; i <= 5; ++i) levels.push_back(Slots[i].Skill);
+  EXPECT_EQ(levels, (std::vector<int>{1, 4, 1, 4, 1}));
+}
+
+// Every option of the table is in the help text, which fits a terminal of 80 columns and
+// ends with the skill table; the README and the help page show the same skill table.
+TEST(Settings, HelpReadmeAndHelpPageShowTheTables) {
+  std::string help = ServerHelpText();
+  for (int i = 0; i < ServerOptionCount; ++i)
+    EXPECT_NE(help.find(std::string("  --") + ServerOptions[i].Name + " "), std::string::npos)
+        << ServerOptions[i].Name;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_NE(help.find(BotSkillHelp()), std::string::npos);
+  std::string readme = ReadFileBytes(BuiltSourceDir() / "README.md");
+  EXPECT_NE(readme.find(BotSkillMarkdown()), std::string::npos)
+      << "README.md wants the table as it is now:\n"
+      << BotSkillMarkdown();
+  std::string page = ReadFileBytes(BuiltSourceDir() / "help" / "index.html");
+  EXPECT_NE(page.find(BotSkillHtml()), std::string::npos)
+      << "help/index.html wants the rows as they are now:\n"
+      << BotSkillHtml();
+}
+
+}  // namespace
