@@ -82,26 +82,47 @@ int CellOf(uint16_t x, uint16_t y) {
   return (x / 64) * MapSize + y / 64;
 }
 
-// Breadth-first distances from a cell over walkable cells, eight ways, corners not cut.
-void FloodFrom(int start) {
-  for (int i = 0; i < Cells; ++i) Dist[i] = -1, Parent[i] = -1;
+// The eight steps, and for each cell of the map in play which of them it allows: onto a
+// walkable cell, and diagonally only where neither corner is cut. Made on the first flood
+// after BotsReset, which every new map brings.
+constexpr int StepDx[8] = {-1, -1, -1, 0, 0, 1, 1, 1}, StepDy[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+uint8_t Moves[Cells];
+bool MovesReady = false;
+
+void MakeMoves() {
+  for (int c = 0; c < Cells; ++c) {
+    int cx = c / MapSize, cy = c % MapSize;
+    Moves[c] = 0;
+    for (int k = 0; k < 8; ++k) {
+      int dx = StepDx[k], dy = StepDy[k];
+      if (!Walkable(cx + dx, cy + dy)) continue;
+      if (dx && dy && (!Walkable(cx + dx, cy) || !Walkable(cx, cy + dy))) continue;
+      Moves[c] = uint8_t(Moves[c] | 1 << k);
+    }
+  }
+  MovesReady = true;
+}
+
+// Breadth-first distances from a cell over walkable cells, eight ways, corners not cut;
+// -1 where it did not reach. With a goal it stops once the goal is reached, which is all
+// that a path to it needs.
+void FloodFrom(int start, int goal = -1) {
+  if (!MovesReady) MakeMoves();
+  std::fill(Dist, Dist + Cells, -1);  // Parent is read only along reached cells
   int tail = 0;
   Queue[tail++] = start;
   Dist[start] = 0;
   for (int head = 0; head < tail; ++head) {
-    int c = Queue[head], cx = c / MapSize, cy = c % MapSize;
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dy = -1; dy <= 1; ++dy) {
-        if (!dx && !dy) continue;
-        int nx = cx + dx, ny = cy + dy;
-        if (!Walkable(nx, ny)) continue;
-        if (dx && dy && (!Walkable(cx + dx, cy) || !Walkable(cx, cy + dy))) continue;
-        int n = nx * MapSize + ny;
-        if (Dist[n] >= 0) continue;
-        Dist[n] = Dist[c] + 1;
-        Parent[n] = c;
-        Queue[tail++] = n;
-      }
+    int c = Queue[head];
+    if (c == goal) return;
+    for (int k = 0, moves = Moves[c]; moves; ++k, moves >>= 1) {
+      if (!(moves & 1)) continue;
+      int n = c + StepDx[k] * MapSize + StepDy[k];
+      if (Dist[n] >= 0) continue;
+      Dist[n] = Dist[c] + 1;
+      Parent[n] = c;
+      Queue[tail++] = n;
+    }
   }
 }
 
@@ -190,6 +211,23 @@ bool StepToward(TSeenPlayer& s, double tx, double ty) {
   return moved;
 }
 
+// Within HalfView of the facing: by the cosine, squared, to spare the arc tangent and the
+// root that bots would otherwise take some thousand times a tick.
+bool InView(const TSeenPlayer& s, uint16_t x, uint16_t y) {
+  struct TTable {
+    double Cos[360], Sin[360], CosHalfViewSquared;
+    TTable() {
+      for (int a = 0; a < 360; ++a)
+        Cos[a] = std::cos(a * 0.0174532925), Sin[a] = std::sin(a * 0.0174532925);
+      CosHalfViewSquared = std::pow(std::cos(HalfView * 0.0174532925), 2);
+    }
+  };
+  static const TTable t;
+  double dx = double(x) - s.X, dy = double(y) - s.Y;
+  double along = dx * t.Cos[s.Angle % 360] + dy * t.Sin[s.Angle % 360];
+  return along >= 0 && along * along >= t.CosHalfViewSquared * (dx * dx + dy * dy);
+}
+
 void LookAround(int slot, const TSeenPlayer& s) {
   constexpr int Near = 2, Far = 8;
   int cx = s.X / 64, cy = s.Y / 64;
@@ -201,7 +239,7 @@ void LookAround(int slot, const TSeenPlayer& s) {
       if (!Walkable(x, y)) continue;
       uint16_t px = uint16_t(x * 64 + 32), py = uint16_t(y * 64 + 32);
       bool close = std::abs(x - cx) <= Near && std::abs(y - cy) <= Near;
-      if (!close && std::abs(AngleDiff(AngleTo(s, px, py), s.Angle)) > HalfView) continue;
+      if (!close && !InView(s, px, py)) continue;
       if (ClearLine(s.X, s.Y, px, py)) Looked[slot][x * MapSize + y] = Now;
     }
 }
@@ -220,7 +258,7 @@ bool InSight(const TMatchView& v, const TSeenPlayer& s, int i, bool mustFace) {
   if (!IsEnemy(v, s, i)) return false;
   const TSeenPlayer& p = v.Players[i];
   if (DistanceTo(s, p) >= SightRange) return false;
-  if (mustFace && std::abs(AngleDiff(AngleTo(s, p.X, p.Y), s.Angle)) > HalfView) return false;
+  if (mustFace && !InView(s, p.X, p.Y)) return false;
   return ClearLine(s.X, s.Y, p.X, p.Y);
 }
 
@@ -263,6 +301,7 @@ uint8_t WeaponFor(const TMatchView& s, double dist) {
 }  // namespace
 
 void BotsReset() {
+  MovesReady = false;
   for (TBotMind& m : Minds) m = TBotMind{};
   for (auto& cells : Looked)
     for (uint32_t& t : cells) t = 0;
@@ -297,7 +336,7 @@ TPlayerInput BotThink(const TMatchView& v) {
     m.Enemy = 0;
     m.Path.clear();
     if ((m.Chase || m.ClosingIn) && v.Players[m.LastEnemy].State == psAlive) {
-      FloodFrom(CellOf(s.X, s.Y));
+      FloodFrom(CellOf(s.X, s.Y), m.LastSeenCell);
       PathTo(m, m.LastSeenCell);
       m.RepathIn = 60;
     }
@@ -321,7 +360,7 @@ TPlayerInput BotThink(const TMatchView& v) {
       const TSeenPlayer& h = v.Players[heard];
       if (m.AlertFor == 0 && int(ServerRandom() % 100) < k.Chase &&
           !ClearLine(s.X, s.Y, h.X, h.Y)) {
-        FloodFrom(CellOf(s.X, s.Y));
+        FloodFrom(CellOf(s.X, s.Y), CellOf(h.X, h.Y));
         PathTo(m, CellOf(h.X, h.Y));
         m.RepathIn = 60;
       }
@@ -367,8 +406,9 @@ TPlayerInput BotThink(const TMatchView& v) {
   m.ClosingIn = enemy && (weapon == 1 || dist > closeIn);
   if (m.ClosingIn) {
     if (--m.RepathIn <= 0 || m.Path.empty()) {
-      FloodFrom(CellOf(s.X, s.Y));
-      PathTo(m, CellOf(v.Players[enemy].X, v.Players[enemy].Y));
+      int goal = CellOf(v.Players[enemy].X, v.Players[enemy].Y);
+      FloodFrom(CellOf(s.X, s.Y), goal);
+      PathTo(m, goal);
       m.RepathIn = 15;
     }
   } else if (enemy) {
