@@ -3,6 +3,12 @@
 // Besides the mean, "max_ms" and "p99_ms" give the slowest ticks, since a tick must never
 // overrun its 30 ms and the work should stay below 2 ms; they count the thread's processor
 // time, so that a machine busy with other work does not inflate them.
+//
+// The server idle with no humans is not a benchmark but a reading of its processor time
+// (utime + stime in /proc/PID/stat) over half a minute, e.g. for
+// `vorlen-server --port 0 --bots 23 --bot-skill 5 --maps maps/greathall.map`; it should stay
+// under 1 % of a core. Read on a busy machine: 0.23 s in 30 s with those 23 bots, 0.10 s
+// with --bots 3, 0.14 s with none (the 33 wake-ups a second, and the machine's noise).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

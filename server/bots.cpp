@@ -1,5 +1,6 @@
 // Computer players. A bot walks the grid along breadth-first paths from cell centre to cell
-// centre, goes for the pickups it needs or wanders to far cells. It notices an enemy only
+// centre, goes for the pickups it lacks or explores the part of the map it has not looked
+// at for longest. It notices an enemy only
 // as a player would: in front of it within the view and not behind a wall, or by a shot
 // fired close by or one that hits it. Then it turns toward it at its skill's rate, waits
 // its reaction time, and fires in bursts with an aiming error, within the weapons'

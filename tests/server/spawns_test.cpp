@@ -94,11 +94,11 @@ INSTANTIATE_TEST_SUITE_P(ShippedMaps, Spawns,
                          ::testing::Values("ironworks.map", "greathall.map", "twinforts.map"));
 
 // In a crowd of team mates (whom nobody needs to hide from), with every other cell of a
-// small room taken, the spawn is the one free cell, not inside anybody.
+// room of 5 by 4 cells taken, the spawn is the one free cell, not inside anybody.
 TEST(CrowdedSpawns, NeverInsideAnotherPlayer) {
   ScratchDir scratch;
   std::vector<std::string> rows(64, std::string(64, 'A'));
-  for (int y = 10; y < 15; ++y)
+  for (int y = 10; y < 14; ++y)
     for (int x = 10; x < 15; ++x) rows[size_t(y)][size_t(x)] = ' ';
   WriteFileBytes("room.map", MapText("Room", true, rows));
   TServerConfig config;
@@ -106,7 +106,7 @@ TEST(CrowdedSpawns, NeverInsideAnotherPlayer) {
   config.MapFiles = {"room.map"};
   ASSERT_TRUE(ServerInit(config));
   int slot = 0;
-  for (int y = 10; y < 15; ++y)
+  for (int y = 10; y < 14; ++y)
     for (int x = 10; x < 15; ++x) {
       if (x == 12 && y == 12) continue;  // the one cell left
       Slots[++slot].Used = true;
