@@ -1,9 +1,12 @@
 // Bot skill and senses, with ServerTick called directly: the ladder of levels in bot-only
 // matches on the shipped maps, what a bot notices, and how long it takes to react.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "bots.h"
 #include "harness.h"
+#include "net/packet.h"
 #include "world/map.h"
 
 using namespace srvtest;
@@ -154,6 +157,134 @@ TEST_F(Senses, ReactionTimeFallsWithSkill) {
     if (level == 1) EXPECT_GE(seconds, 0.8);
     if (level == 5) EXPECT_LE(seconds, 0.35);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A scripted newcomer in a human slot, through the real connect and update datagrams: it
+// sees what is on its screen (40 degrees either way, 20 cells, no wall between), reacts
+// after 0.6 s, turns at a slow 60 degrees a second while it aims, stands still to shoot and
+// otherwise walks to random far cells. Against three bots on Great Hall for ten minutes.
+struct TNewcomerResult {
+  int Frags, Deaths;
+};
+
+TNewcomerResult PlayAsNewcomer(uint8_t skill, uint32_t seed) {
+  constexpr int Ticks = 20000, Reaction = 20, AimRate = 2;
+  TServerConfig config;
+  config.Quiet = true;
+  config.Seed = seed;
+  config.Bots = 3;
+  config.BotSkills = {skill};
+  config.ScoreLimit = 0;
+  config.MapFiles = {BuiltSourceDir().string() + "/maps/greathall.map"};
+  EXPECT_TRUE(ServerInit(config));
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  peer.sin_port = htons(40001);
+  auto deliver = [&](const std::string& bytes) {
+    std::memcpy(&Packet[1], bytes.data(), bytes.size());
+    ServerHandleDatagram(int(bytes.size()), peer);
+  };
+  deliver(Connect("Newcomer"));
+  int me = 0;
+  for (int i = 1; i <= MaxSlots; ++i)
+    if (Slots[i].Used && !Slots[i].Bot) me = i;
+  auto angleTo = [](int x0, int y0, int x1, int y1) {
+    return (int(std::lround(std::atan2(double(y1 - y0), double(x1 - x0)) * 57.29578)) + 360) % 360;
+  };
+  auto diff = [](int to, int from) { return ((to - from) % 360 + 540) % 360 - 180; };
+  auto walk = [](int x, int y) {
+    return x > 0 && y > 0 && x < 63 && y < 63 && !BlockingTiles.Has(Cell(x, y));
+  };
+  std::vector<int> path;
+  int target = 0, seenFor = 0, jitter = 0, angle = 0, deaths = 0;
+  uint8_t lastState = psAlive;
+  for (int t = 0; t < Ticks; ++t) {
+    const TSlot& s = Slots[me];
+    deaths += lastState == psAlive && s.State == psDead;
+    lastState = s.State;
+    uint8_t action = 0;
+    uint16_t x = s.X, y = s.Y;
+    if (s.State != psAlive) {
+      path.clear(), target = 0;
+    } else {
+      int seen = 0;
+      double nearest = 20 * 64;
+      for (int i = 1; i <= MaxSlots; ++i) {
+        const TSlot& p = Slots[i];
+        if (i == me || !p.Used || p.State != psAlive) continue;
+        double d = std::hypot(p.X - s.X, p.Y - s.Y);
+        if (d < nearest && std::abs(diff(angleTo(s.X, s.Y, p.X, p.Y), angle)) <= 40 &&
+            ClearLine(s.X, s.Y, p.X, p.Y))
+          seen = i, nearest = d;
+      }
+      if (seen != target) target = seen, seenFor = 0;
+      if (t % 10 == 0) jitter = int(ServerRandom() % 7) - 3;
+      if (target && ++seenFor > Reaction) {
+        int want = angleTo(s.X, s.Y, Slots[target].X, Slots[target].Y) + jitter;
+        angle = (angle + std::clamp(diff(want, angle), -AimRate, AimRate) + 360) % 360;
+        if (std::abs(diff(want, angle)) <= 3) action = 10;
+      } else if (!target) {
+        if (path.empty()) {  // a random far cell, by a breadth-first search
+          std::vector<int> dist(4096, -1), parent(4096, -1), queue{s.X / 64 * 64 + s.Y / 64};
+          dist[size_t(queue[0])] = 0;
+          for (size_t h = 0; h < queue.size(); ++h) {
+            int c = queue[h];
+            for (int dx = -1; dx <= 1; ++dx)
+              for (int dy = -1; dy <= 1; ++dy) {
+                int nx = c / 64 + dx, ny = c % 64 + dy, n = nx * 64 + ny;
+                if ((!dx && !dy) || !walk(nx, ny) || dist[size_t(n)] >= 0) continue;
+                if (dx && dy && (!walk(nx, c % 64) || !walk(c / 64, ny))) continue;
+                dist[size_t(n)] = dist[size_t(c)] + 1, parent[size_t(n)] = c;
+                queue.push_back(n);
+              }
+          }
+          for (int k = 0; k < 100 && path.empty(); ++k) {
+            int goal = int(ServerRandom() % 4096);
+            if (dist[size_t(goal)] >= 10)
+              for (int c = goal; dist[size_t(c)] > 0; c = parent[size_t(c)]) path.push_back(c);
+          }
+        }
+        if (!path.empty()) {
+          double tx = path.back() / 64 * 64 + 32, ty = path.back() % 64 * 64 + 32;
+          double dx = tx - s.X, dy = ty - s.Y, len = std::hypot(dx, dy);
+          if (len <= 11) path.pop_back();
+          if (len > 11) dx = dx / len * 11, dy = dy / len * 11;
+          if (IsFreeSpot(uint16_t(s.X + int(dx)), y)) x = uint16_t(s.X + int(dx));
+          if (IsFreeSpot(x, uint16_t(s.Y + int(dy)))) y = uint16_t(s.Y + int(dy));
+          if (x == s.X && y == s.Y) path.clear();
+          angle =
+              (angle + std::clamp(diff(angleTo(s.X, s.Y, int(tx), int(ty)), angle), -8, 8) + 360) %
+              360;
+        }
+      }
+    }
+    deliver(char(104) + Word(TickWord) + Word(uint16_t(angle)) + char(action) + Word(x) + Word(y) +
+            Word(0));
+    ServerTick();
+  }
+  return {Slots[me].Frags, deaths};
+}
+
+// Tried as a new player would, in script: at the default skill a newcomer who aims slowly
+// still wins some of the fights; at the top skill it hardly wins any.
+TEST(Newcomer, WinsSomeFightsAtTheDefaultSkill) {
+  TNewcomerResult normal{}, best = PlayAsNewcomer(5, 1);
+  for (uint32_t seed : {1, 2}) {
+    TNewcomerResult r = PlayAsNewcomer(DefaultBotSkill, seed);
+    normal.Frags += r.Frags, normal.Deaths += r.Deaths;
+  }
+  SCOPED_TRACE(std::to_string(normal.Frags) + " frags and " + std::to_string(normal.Deaths) +
+               " deaths in twenty minutes; at skill 5 " + std::to_string(best.Frags) + " and " +
+               std::to_string(best.Deaths) + " in ten");
+  EXPECT_GE(normal.Frags, 10);
+  EXPECT_GE(3 * normal.Frags, normal.Deaths);
+  EXPECT_LT(best.Frags * 6, normal.Frags);
+  EXPECT_GT(best.Deaths * 2, normal.Deaths);
 }
 
 }  // namespace
