@@ -28,9 +28,9 @@ bool ServerInit(const TServerConfig& config) {
   TickWord = 0;
   TickCount = 0;
   CurrentMapId = 0;
-  KeepBots();
   BotsReset();
   StartMap();
+  KeepBots();  // on the map in play, each on the smaller side of a team game
   return true;
 }
 
