@@ -127,7 +127,9 @@ TEST_F(Senses, ABotNoticesWhatIsInViewHeardNearOrHitsItOnly) {
       // It has turned to the target; it fires only within its range (twelve cells at the
       // default skill), so the far shooter is faced but not answered.
       EXPECT_LE(TurnedToward(c.cell), 15);
-      if (std::abs(c.cell - 20) <= 12) EXPECT_LT(shot, 200);
+      if (std::abs(c.cell - 20) <= 12) {
+        EXPECT_LT(shot, 200);
+      }
     } else {
       EXPECT_EQ(Slots[1].Angle, 0);
       EXPECT_EQ(shot, 200);
@@ -154,8 +156,12 @@ TEST_F(Senses, ReactionTimeFallsWithSkill) {
     double seconds = sum / 6.0 * TickMs / 1000;
     EXPECT_LT(seconds, previous);
     previous = seconds;
-    if (level == 1) EXPECT_GE(seconds, 0.8);
-    if (level == 5) EXPECT_LE(seconds, 0.35);
+    if (level == 1) {
+      EXPECT_GE(seconds, 0.8);
+    }
+    if (level == 5) {
+      EXPECT_LE(seconds, 0.35);
+    }
   }
 }
 
