@@ -25,3 +25,13 @@ using TApplySetting =
     std::function<bool(const std::string& key, const std::string& value, std::string& why)>;
 bool ApplyConfigEntries(const std::vector<TConfigEntry>& entries, const std::string& path,
                         const TApplySetting& apply, std::string& error);
+
+struct TServerConfig;
+// The FILE of --config FILE or --config=FILE on the command line, "" when there is none.
+std::string FindConfigArgument(int argc, char** argv);
+// Reads the settings file into config through the options table. Every option of the
+// table is a key except those that only make sense on a command line (config, replay,
+// query, json, help); switches take yes/no, true/false, on/off or 1/0. mapsGiven tells
+// whether the file named the maps.
+bool LoadConfigFile(const std::string& path, TServerConfig& config, bool& mapsGiven,
+                    std::string& error);
