@@ -78,8 +78,8 @@ std::string Status() {
     const char* state = p.State == 1 ? "spectator" : p.State == 2 ? "dead" : "alive";
     char line[160];
     std::snprintf(line, sizeof line, "%4d %-32s %4d %5d %5d %-10s %s\n", p.Slot,
-                  Printable(p.Name).c_str(), p.Team, p.Frags, (p.Ping ? p.Ping - 1 : 0) * 33,
-                  state, where.c_str());
+                  Printable(p.Name).c_str(), p.Team, p.Frags, (p.Ping ? p.Ping - 1 : 0) * 33, state,
+                  where.c_str());
     out += line;
   }
   return out;
@@ -100,10 +100,9 @@ std::string Kick(const std::string& arg) {
       if (RefusalCount < MaxRefusals)
         ++RefusalCount;
       else
-        at = int(std::min_element(Refusals, Refusals + MaxRefusals,
-                                  [](const TRefusal& a, const TRefusal& b) {
-                                    return a.Until < b.Until;
-                                  }) -
+        at = int(std::min_element(
+                     Refusals, Refusals + MaxRefusals,
+                     [](const TRefusal& a, const TRefusal& b) { return a.Until < b.Until; }) -
                  Refusals);
     }
     Refusals[at] = TRefusal{address, TickCount + KickRefusalTicks};
@@ -111,8 +110,7 @@ std::string Kick(const std::string& arg) {
   std::string where = s.Bot ? std::string("bot") : Address(s.Peer);
   RemoveFromGame(int(slot));
   ServerLog(who + " kicked");
-  return "kicked " + who + " (" + where + ")" + (where == "bot" ? "" : ", refused for 60 s") +
-         "\n";
+  return "kicked " + who + " (" + where + ")" + (where == "bot" ? "" : ", refused for 60 s") + "\n";
 }
 
 std::string ChangeMap(const std::string& arg) {
@@ -192,7 +190,8 @@ std::string ConsoleCommand(const std::string& input, bool& quit) {
   line = line.substr(start);
   size_t space = line.find(' ');
   std::string command = Lower(line.substr(0, space));
-  std::string arg = space == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', space));
+  std::string arg =
+      space == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', space));
   if (command == "help") return HelpText;
   if (command == "status") return Status();
   if (command == "quit") {

@@ -153,8 +153,8 @@ bool TQueryLimiter::Allow(uint32_t address, uint64_t nowMs) {
 }
 
 std::string StatusText(const TStatus& s, const std::string& address) {
-  std::string t = Printable(s.Name) + " at " + address + " (protocol " +
-                  std::to_string(s.Version) + ")\n";
+  std::string t =
+      Printable(s.Name) + " at " + address + " (protocol " + std::to_string(s.Version) + ")\n";
   t += "map " + Printable(s.Map) + (s.TeamGame ? ", team game" : "") + ", score limit " +
        (s.ScoreLimit ? std::to_string(s.ScoreLimit) : std::string("none")) + "\n";
   t += std::to_string(s.Players) + " of " + std::to_string(s.MaxPlayers) + " players, " +
@@ -224,8 +224,7 @@ int RunQuery(const std::string& hostPort, bool json, std::string& out) {
   query.append(reinterpret_cast<const char*>(challenge), 4);
   using Clock = std::chrono::steady_clock;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    sendto(fd, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&server),
-           sizeof server);
+    sendto(fd, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&server), sizeof server);
     auto deadline = Clock::now() + std::chrono::seconds(1);
     for (;;) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());

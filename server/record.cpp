@@ -126,10 +126,9 @@ void TRecordingEncoder::AddTick(const TFrame& frame, const std::vector<std::stri
       pos = dx >= -128 && dx <= 127 && dy >= -128 && dy <= 127 ? PosNudged : PosAbsolute;
     }
     int turn = (int(p.Angle) - int(t.Ka) + 540) % 360 - 180;
-    if (placed && p.Angle != t.Ka) angle = turn >= -128 && turn <= 127 && p.Angle < 360 &&
-                                                   t.Ka < 360
-                                               ? AngleTurned
-                                               : AngleAbsolute;
+    if (placed && p.Angle != t.Ka)
+      angle =
+          turn >= -128 && turn <= 127 && p.Angle < 360 && t.Ka < 360 ? AngleTurned : AngleAbsolute;
     bool frags = p.State >= 2 && p.Frags != last.Frags;
     bool ping = p.Ping != last.Ping;
     bool same = p.State == last.State && !frags && !ping && pos == PosGuessed &&

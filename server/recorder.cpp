@@ -63,8 +63,8 @@ void OpenFile() {
   std::filesystem::path target = std::filesystem::path(Dir) / name;
   std::error_code ec;
   for (int n = 2; std::filesystem::exists(target, ec); ++n)
-    target = std::filesystem::path(Dir) / (name.substr(0, name.size() - 5) + "-" +
-                                           std::to_string(n) + ".vrec");
+    target = std::filesystem::path(Dir) /
+             (name.substr(0, name.size() - 5) + "-" + std::to_string(n) + ".vrec");
   Path = target.string();
   File = std::fopen(Path.c_str(), "wbx");
   if (File == nullptr) {

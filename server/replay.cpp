@@ -174,8 +174,8 @@ std::vector<TStatusPlayer> ReplayPlayers() {
   if (!Active) return list;
   for (const TFramePlayer& p : Rec.Ticks[Shown].Frame.Players) {
     const TName& n = Names[p.Slot];
-    list.push_back(TStatusPlayer{p.Slot, n.Team, p.Frags, p.Ping, std::min<uint8_t>(p.State, 3),
-                                 n.Name});
+    list.push_back(
+        TStatusPlayer{p.Slot, n.Team, p.Frags, p.Ping, std::min<uint8_t>(p.State, 3), n.Name});
   }
   return list;
 }

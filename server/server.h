@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "maps.h"
-#include "record.h"
 #include "match.h"
+#include "record.h"
 #include "settings.h"
 #include "slots.h"
 

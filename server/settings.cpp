@@ -43,8 +43,8 @@ std::string SetSeed(TServerConfig& c, long n, const std::string&) {
   return "";
 }
 std::string SetName(TServerConfig& c, long, const std::string& text) {
-  if (text.empty() || text.size() > 32) return "a name of 1 to 32 bytes, not " +
-                                                std::to_string(text.size());
+  if (text.empty() || text.size() > 32)
+    return "a name of 1 to 32 bytes, not " + std::to_string(text.size());
   for (char ch : text)
     if (uint8_t(ch) < 32 || uint8_t(ch) == 127) return "no control characters in a name";
   c.Name = text;
@@ -109,8 +109,7 @@ const TServerOption ServerOptions[] = {
      SetConfigFile},
     {"replay", okText, "FILE", 0, 0, "", "play a recording to every client that connects",
      SetReplay},
-    {"query", okText, "HOST:PORT", 0, 0, "", "ask that server for its status and stop",
-     SetQuery},
+    {"query", okText, "HOST:PORT", 0, 0, "", "ask that server for its status and stop", SetQuery},
     {"json", okSwitch, "", 0, 1, "", "with --query: the answer as one JSON object", SetJson},
     {"help", okSwitch, "", 0, 1, "", "this text", nullptr},
 };

@@ -17,11 +17,11 @@ struct TServerConfig {
   int MaxPlayers = MaxSlots;
   int Bots = 0;
   int TimeoutSeconds = 10;
-  int RespawnTicks = 67;        // about two seconds of being dead
-  int IntermissionTicks = 100;  // between the win and the next map
-  int ItemRespawnTicks = 500;   // a taken pickup comes back after fifteen seconds
-  uint32_t Seed = 1;            // 0: from the clock
-  bool Quiet = false;           // no log on standard output
+  int RespawnTicks = 67;               // about two seconds of being dead
+  int IntermissionTicks = 100;         // between the win and the next map
+  int ItemRespawnTicks = 500;          // a taken pickup comes back after fifteen seconds
+  uint32_t Seed = 1;                   // 0: from the clock
+  bool Quiet = false;                  // no log on standard output
   std::string Name = "Vorlen server";  // at most 32 bytes, in the log and the status answer
   std::string ConfigFile;              // the settings file read before the command line
   std::string RecordDir;               // a recording of every map played goes here

@@ -233,7 +233,7 @@ void HandleUpdate(int slot) {
   if (action == 15) s.MapWanted = true;
   TPlayerInput input{angle, action == 10, uint8_t(action >= 1 && action <= 5 ? action : 0), mx, my};
   if (action == 11 && Replaying()) return;  // a recording has no game to join
-  if (action == 11) {  // no move in the update that changes sides
+  if (action == 11) {                       // no move in the update that changes sides
     input.X = s.X;
     input.Y = s.Y;
     ApplyInput(slot, input);

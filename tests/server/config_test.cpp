@@ -51,9 +51,9 @@ TEST(ConfigFile, EveryKeyReachesTheSettings) {
 
   // Flags win over the file, before --config or after it.
   TServerConfig d;
-  ASSERT_EQ(Parse({"--port", "13000", "--config=server.conf", "--bots", "1", "--name", "Other"},
-                  d, msg),
-            -1)
+  ASSERT_EQ(
+      Parse({"--port", "13000", "--config=server.conf", "--bots", "1", "--name", "Other"}, d, msg),
+      -1)
       << msg;
   EXPECT_EQ(d.Port, 13000);
   EXPECT_EQ(d.Bots, 1);
@@ -79,7 +79,8 @@ TEST(ConfigFile, ABadLineStopsTheStartWithItsPlace) {
       {"port 10666\n", "bad.conf:1: expected key = value"},
       {"port = 1\nport = 2\n", "bad.conf:2: port is already set on line 1"},
       {"name = \"open\n", "bad.conf:1: the quoted value has no closing \""},
-      {"name = " + std::string(33, 'n') + "\n", "bad.conf:1: name: a name of 1 to 32 bytes, not 33"},
+      {"name = " + std::string(33, 'n') + "\n",
+       "bad.conf:1: name: a name of 1 to 32 bytes, not 33"},
       {"Port = 1\n", "bad.conf:1: 'Port' is no key"},
       {"replay = x.vrec\n", "bad.conf:1: unknown key 'replay'"},  // command line only
       {"config = other.conf\n", "bad.conf:1: unknown key 'config'"},
@@ -104,8 +105,8 @@ TEST(ConfigFile, TheExampleDocumentsEveryKey) {
   ASSERT_FALSE(example.empty());
   for (int i = 0; i < ServerOptionCount; ++i) {
     std::string key = ServerOptions[i].Name;
-    bool commandLineOnly = key == "config" || key == "replay" || key == "query" ||
-                           key == "json" || key == "help";
+    bool commandLineOnly =
+        key == "config" || key == "replay" || key == "query" || key == "json" || key == "help";
     bool named = example.find("\n" + key + " = ") != std::string::npos ||
                  example.find("\n#" + key + " = ") != std::string::npos;
     EXPECT_NE(named, commandLineOnly) << key;

@@ -137,8 +137,8 @@ TEST_F(Console, StatusHelpQuitAndTheRest) {
   EXPECT_NE(status.find("alive      127.0.0.1:", at), std::string::npos) << status;
 
   std::string help = "\n" + Run("help");
-  for (const char* word : {"status", "say", "kick", "map", "bots", "pause", "seek", "speed",
-                           "help", "quit"})
+  for (const char* word :
+       {"status", "say", "kick", "map", "bots", "pause", "seek", "speed", "help", "quit"})
     EXPECT_NE(help.find(std::string("\n") + word + " "), std::string::npos) << word;
 
   bool quit = false;

@@ -109,8 +109,8 @@ class Process : public ::testing::Test {
 
 TEST_F(Process, CommandsThroughAPipeReachTheClients) {
   TProcess server;
-  ASSERT_TRUE(server.Start({"--port", "0", "--maps", "open.map,open.map", "--bots", "1",
-                            "--name", "Pipe test"}));
+  ASSERT_TRUE(server.Start(
+      {"--port", "0", "--maps", "open.map,open.map", "--bots", "1", "--name", "Pipe test"}));
   uint16_t port = server.Port();
   ASSERT_NE(port, 0) << server.Log;
   // The log carries the date and the time.
@@ -127,9 +127,8 @@ TEST_F(Process, CommandsThroughAPipeReachTheClients) {
   server.Write("status\n");
   EXPECT_TRUE(server.WaitFor("   1 Bot Ansgar")) << server.Log;
   server.Write("say Through the pipe\n");
-  ASSERT_TRUE(PlayUntil(c, [&] {
-    return !c.Applied.empty() && c.Applied.back().substr(2) == "Through the pipe";
-  }));
+  ASSERT_TRUE(PlayUntil(
+      c, [&] { return !c.Applied.empty() && c.Applied.back().substr(2) == "Through the pipe"; }));
   server.Write("map next\n");
   ASSERT_TRUE(PlayUntil(c, [&] { return c.ServerMapId != map && c.MapId == c.ServerMapId; }));
   server.Write("kick " + std::to_string(c.Snap.Self) + "\n");
@@ -141,9 +140,8 @@ TEST_F(Process, CommandsThroughAPipeReachTheClients) {
 
 TEST_F(Process, AClosedInputLeavesTheServerRunningAndQueriesAnswer) {
   TProcess server;
-  ASSERT_TRUE(server.Start({"--port", "0", "--maps", "open.map", "--bots", "2", "--name",
-                            "Quiet \"one\""},
-                           false));
+  ASSERT_TRUE(server.Start(
+      {"--port", "0", "--maps", "open.map", "--bots", "2", "--name", "Quiet \"one\""}, false));
   uint16_t port = server.Port();
   ASSERT_NE(port, 0) << server.Log;
   std::string address = "127.0.0.1:" + std::to_string(port);
@@ -151,8 +149,9 @@ TEST_F(Process, AClosedInputLeavesTheServerRunningAndQueriesAnswer) {
   TProcess query;
   ASSERT_TRUE(query.Start({"--query", address}));
   EXPECT_EQ(query.Wait(), 0);
-  EXPECT_EQ(query.Log.rfind("Quiet \"one\" at " + address + " (protocol 24)\nmap Open, score "
-                            "limit 20\n2 of 24 players, 2 of them bots\n",
+  EXPECT_EQ(query.Log.rfind("Quiet \"one\" at " + address +
+                                " (protocol 24)\nmap Open, score "
+                                "limit 20\n2 of 24 players, 2 of them bots\n",
                             0),
             0u)
       << query.Log;

@@ -70,7 +70,7 @@ TEST_F(Query, AnswersWithTheChallengeAndTheGameInPlay) {
   const uint8_t challenge[4] = {0xDE, 0xAD, 0x00, 0x7F}, other[4] = {0xDE, 0xAD, 0x00, 0x7E};
   ASSERT_TRUE(DecodeStatusAnswer(a, challenge, s));
   EXPECT_EQ(s.List.size(), 2u);
-  EXPECT_FALSE(DecodeStatusAnswer(a, other, s));                      // not our question
+  EXPECT_FALSE(DecodeStatusAnswer(a, other, s));                              // not our question
   EXPECT_FALSE(DecodeStatusAnswer(a.substr(0, a.size() - 1), challenge, s));  // cut short
 
   // A datagram shorter than a query gets nothing; the game goes on for the client.

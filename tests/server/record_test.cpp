@@ -69,7 +69,8 @@ std::vector<TRecordedTick> RandomMatch(uint32_t seed, int ticks) {
     tick = uint16_t(r.Frame.Tick + 1);
     if (roll(20) == 0) items ^= uint64_t(1) << roll(64);
     r.Frame.Items = items;
-    if (roll(15) == 0) r.Events.push_back(std::string(1, char(1 + roll(9))) + "x" + char(roll(256)));
+    if (roll(15) == 0)
+      r.Events.push_back(std::string(1, char(1 + roll(9))) + "x" + char(roll(256)));
     if (roll(400) == 0) r.Events.push_back(std::string(255, 'e'));
     for (int s = 1; s <= 24; ++s) {
       if (roll(300) == 0) in[s] = !in[s];
@@ -91,7 +92,8 @@ std::vector<TRecordedTick> RandomMatch(uint32_t seed, int ticks) {
       }
       if (roll(50) == 0) p.Frags = uint8_t(p.Frags + 1);
       if (roll(30) == 0) p.Ping = uint8_t(roll(255));
-      r.Frame.Players.push_back(Entry(p.Slot, p.State, p.Frags, p.X, p.Y, p.Angle, p.Weapon, p.Ping));
+      r.Frame.Players.push_back(
+          Entry(p.Slot, p.State, p.Frags, p.X, p.Y, p.Angle, p.Weapon, p.Ping));
     }
     out.push_back(r);
   }
@@ -129,11 +131,21 @@ TEST(Recording, KeepsTheMapMessage) {
 // does not show, firing with two weapons in a row, and turns across north.
 TEST(Recording, OnePlayersTurnsOfFortune) {
   std::vector<TFramePlayer> life = {
-      Entry(3, 3, 0, 500, 500, 0),   Entry(3, 3, 0, 511, 500, 0),   Entry(3, 3, 0, 522, 500, 0),
-      Entry(3, 3, 0, 533, 500, 0),   Entry(3, 3, 0, 533, 500, 0),   Entry(3, 4, 1, 533, 500, 359, 2),
-      Entry(3, 4, 1, 533, 500, 2, 3), Entry(3, 2, 1),               Entry(3, 2, 1),
-      Entry(3, 3, 1, 3900, 120, 90), Entry(3, 1),                   Entry(3, 1),
-      Entry(3, 2, 1),                Entry(3, 3, 2, 3900, 131, 270), Entry(3, 3, 2, 3900, 142, 90),
+      Entry(3, 3, 0, 500, 500, 0),
+      Entry(3, 3, 0, 511, 500, 0),
+      Entry(3, 3, 0, 522, 500, 0),
+      Entry(3, 3, 0, 533, 500, 0),
+      Entry(3, 3, 0, 533, 500, 0),
+      Entry(3, 4, 1, 533, 500, 359, 2),
+      Entry(3, 4, 1, 533, 500, 2, 3),
+      Entry(3, 2, 1),
+      Entry(3, 2, 1),
+      Entry(3, 3, 1, 3900, 120, 90),
+      Entry(3, 1),
+      Entry(3, 1),
+      Entry(3, 2, 1),
+      Entry(3, 3, 2, 3900, 131, 270),
+      Entry(3, 3, 2, 3900, 142, 90),
   };
   std::vector<TRecordedTick> ticks;
   for (size_t i = 0; i < life.size(); ++i) {
