@@ -112,9 +112,9 @@ bool LoadConfigFile(const std::string& path, TServerConfig& config, bool& mapsGi
     std::string text = value;
     if (option->Kind == okSwitch) {
       if (value == "yes" || value == "true" || value == "on" || value == "1") {
-        text = "1";
+        text.assign(1, '1');
       } else if (value == "no" || value == "false" || value == "off" || value == "0") {
-        text = "0";
+        text.assign(1, '0');
       } else {
         why = key + " wants yes or no, not '" + value + "'";
         return false;

@@ -62,7 +62,8 @@ bool ParseNumber(const std::string& text, long lo, long hi, long& n) {
 
 std::string Status() {
   TStatus st = CurrentStatus();
-  std::string out = "\"" + Printable(Config.Name) + "\", map " + Printable(st.Map);
+  std::string out(1, '"');
+  out += Printable(Config.Name) + "\", map " + Printable(st.Map);
   if (Replaying())
     out += " (replay, " + ReplayPosition() + ")";
   else

@@ -196,7 +196,7 @@ bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& 
       return false;
     }
     if (o->Kind == okSwitch) {
-      value = "1";
+      value.assign(1, '1');
     } else if (!inlineValue) {
       if (i + 1 >= argc) {
         message = "vorlen-server: " + arg + " needs a value\n";

@@ -136,7 +136,8 @@ TEST_F(Console, StatusHelpQuitAndTheRest) {
   ASSERT_NE(at, std::string::npos) << status;
   EXPECT_NE(status.find("alive      127.0.0.1:", at), std::string::npos) << status;
 
-  std::string help = "\n" + Run("help");
+  std::string help = Run("help");
+  help.insert(0, 1, '\n');
   for (const char* word :
        {"status", "say", "kick", "map", "bots", "pause", "seek", "speed", "help", "quit"})
     EXPECT_NE(help.find(std::string("\n") + word + " "), std::string::npos) << word;
