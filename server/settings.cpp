@@ -216,7 +216,7 @@ bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& 
   // Neither a query nor a replay plays the rotation.
   if (!config.Query.empty() || !config.ReplayFile.empty()) return true;
   // Started from elsewhere, the server still finds the maps that lie beside it, or those of
-  // an installation (bin/vorlen-server and share/vorlen/maps).
+  // an installation (bin/vorlen-server and share/games/vorlen/maps).
   std::error_code ec;
   std::string maps = config.Maps;
   if (!mapsGiven && !std::filesystem::is_directory(maps, ec)) {
@@ -224,7 +224,7 @@ bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& 
     if (!ec) {
       std::filesystem::path dir = beside.parent_path();
       maps = (dir / "maps").string();
-      std::filesystem::path installed = dir.parent_path() / "share" / "vorlen" / "maps";
+      std::filesystem::path installed = dir.parent_path() / "share" / "games" / "vorlen" / "maps";
       if (!std::filesystem::is_directory(maps, ec) && std::filesystem::is_directory(installed, ec))
         maps = installed.string();
     }
