@@ -31,6 +31,7 @@ bool ServerInit(const TServerConfig& config) {
   CurrentMapId = 0;
   std::string error;
   if (!config.ReplayFile.empty()) {
+    if (!config.RecordDir.empty()) ServerLog("A replay is not recorded again");
     if (ReplayLoad(config.ReplayFile, error)) return true;
     ServerLog("Cannot replay " + error);
     return false;
