@@ -109,7 +109,8 @@ const TServerOption ServerOptions[] = {
      SetConfigFile},
     {"replay", okText, "FILE", 0, 0, "", "play a recording to every client that connects",
      SetReplay},
-    {"query", okText, "HOST:PORT", 0, 0, "", "ask that server for its status and stop", SetQuery},
+    {"query", okText, "ADDRESS", 0, 0, "",
+     "ask the server at ADDRESS (HOST:PORT) for its status\nand stop", SetQuery},
     {"json", okSwitch, "", 0, 1, "", "with --query: the answer as one JSON object", SetJson},
     {"help", okSwitch, "", 0, 1, "", "this text", nullptr},
 };
