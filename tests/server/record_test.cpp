@@ -195,6 +195,32 @@ TEST(Recording, RefusesWhatIsNoRecording) {
   }
 }
 
+// A damaged file is refused or read into snapshots the wire can carry: slots 1..24 in
+// order, states 1..4, no more ticks than the file has bytes.
+TEST(Recording, ADamagedFileGivesOnlyWellFormedTicks) {
+  std::string good = Encode(SmallMap(), RandomMatch(5, 200));
+  size_t head = Encode(SmallMap(), {}).size();
+  std::mt19937 rng(8);
+  for (int round = 0; round < 300; ++round) {
+    std::string bad = good;
+    for (int k = 0; k < 1 + round % 8; ++k) bad[head + rng() % (bad.size() - head)] = char(rng());
+    TRecording got;
+    std::string error;
+    if (!DecodeRecording(bad, got, error)) continue;
+    ASSERT_LE(got.Ticks.size(), bad.size());
+    for (const TRecordedTick& t : got.Ticks) {
+      int last = 0;
+      for (const TFramePlayer& p : t.Frame.Players) {
+        ASSERT_GT(p.Slot, last);
+        ASSERT_LE(p.Slot, 24);
+        ASSERT_GE(p.State, 1);
+        ASSERT_LE(p.State, 4);
+        last = p.Slot;
+      }
+    }
+  }
+}
+
 TEST(Recording, FileNamesCarryTheStartAndAHarmlessMapName) {
   std::string name = RecordingFileName(0, "Twin Forts/../x");
   ASSERT_EQ(name.size(), 19 + 1 + 15 + 5);
