@@ -1,11 +1,13 @@
 // vorlen-server: the headless game server. Runs the tick every 30 ms and answers datagrams
-// in between, until Ctrl+C or SIGTERM.
+// and console commands in between, until Ctrl+C, SIGTERM or the console's quit.
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 
+#include "hosting.h"
 #include "server.h"
 
 namespace {
@@ -26,17 +28,31 @@ int main(int argc, char** argv) {
     std::fputs(message.c_str(), exitCode == 0 ? stdout : stderr);
     return exitCode;
   }
+  if (!config.Query.empty()) {
+    exitCode = RunQuery(config.Query, config.Json, message);
+    std::fputs(message.c_str(), exitCode == 0 ? stdout : stderr);
+    return exitCode;
+  }
   if (!ServerInit(config)) return 1;
   uint16_t port = ServerOpen();
   if (port == 0) return 1;
-  ServerLog("Vorlen server on UDP port " + std::to_string(port) + ", " +
-            std::to_string(Rotation.size()) + " map(s), score limit " +
-            std::to_string(config.ScoreLimit) + ", " + std::to_string(config.Bots) + " bot(s)");
+  if (Replaying())
+    ServerLog("Vorlen server on UDP port " + std::to_string(port) + ", name \"" +
+              Printable(config.Name) + "\", replaying " + config.ReplayFile);
+  else
+    ServerLog("Vorlen server on UDP port " + std::to_string(port) + ", name \"" +
+              Printable(config.Name) + "\", " + std::to_string(Rotation.size()) +
+              " map(s), score limit " + std::to_string(config.ScoreLimit) + ", " +
+              std::to_string(config.Bots) + " bot(s)");
 
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // Started in the background of a shell, a read of the terminal fails instead of
+  // stopping the server; the console then just stays closed.
+  signal(SIGTTIN, SIG_IGN);
+  bool console = true;
 
   using Clock = std::chrono::steady_clock;
   auto next = Clock::now() + std::chrono::milliseconds(TickMs);
@@ -51,10 +67,21 @@ int main(int argc, char** argv) {
       continue;
     }
     int waitMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1;
-    pollfd pfd{ServerSocket, POLLIN, 0};
-    if (poll(&pfd, 1, waitMs) > 0) ServerPoll();
+    pollfd pfd[2] = {{ServerSocket, POLLIN, 0}, {console ? 0 : -1, POLLIN, 0}};
+    if (poll(pfd, 2, waitMs) <= 0) continue;
+    if (pfd[0].revents) ServerPoll();
+    if (pfd[1].revents) {
+      char buf[4096];
+      ssize_t n = read(0, buf, sizeof buf);
+      if (n <= 0) {
+        console = false;  // closed, or not ours to read: the server runs on without it
+      } else if (ConsoleFeed(std::string(buf, size_t(n)))) {
+        break;
+      }
+    }
   }
   ServerLog("Stopping: clients are told to reconnect");
   ServerShutdown();
+  RecorderStop();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "bots.h"
+#include "hosting.h"
 
 TServerConfig Config;
 uint16_t TickWord = 0;
@@ -14,8 +15,8 @@ uint32_t TickCount = 0;
 void ServerLog(const std::string& line) {
   if (Config.Quiet) return;
   std::time_t now = std::time(nullptr);
-  char stamp[16];
-  std::strftime(stamp, sizeof stamp, "%H:%M:%S", std::localtime(&now));
+  char stamp[24];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
   std::printf("[%s] %s\n", stamp, line.c_str());
   std::fflush(stdout);
 }
@@ -24,17 +25,34 @@ bool ServerInit(const TServerConfig& config) {
   Config = config;
   MatchSeed(config.Seed);
   for (TSlot& s : Slots) s = TSlot{};
-  if (!LoadRotation(config.MapFiles)) return false;
+  HostingReset();
   TickWord = 0;
   TickCount = 0;
   CurrentMapId = 0;
+  std::string error;
+  if (!config.ReplayFile.empty()) {
+    if (!config.RecordDir.empty()) ServerLog("A replay is not recorded again");
+    if (ReplayLoad(config.ReplayFile, error)) return true;
+    ServerLog("Cannot replay " + error);
+    return false;
+  }
+  if (!LoadRotation(config.MapFiles)) return false;
+  if (!config.RecordDir.empty() && !RecorderStart(config.RecordDir, error)) {
+    ServerLog("Cannot record: " + error);
+    return false;
+  }
   BotsReset();
   StartMap();
   KeepBots();  // on the map in play, each on the smaller side of a team game
+  OnMapStarted();
   return true;
 }
 
 void ServerTick() {
+  if (Replaying()) {
+    ReplayTick();
+    return;
+  }
   ++TickCount;
   ++TickWord;
   for (int i = 1; i <= MaxSlots; ++i) {
@@ -50,7 +68,12 @@ void ServerTick() {
     ViewMatch(i, view);
     ApplyInput(i, BotThink(view));
   }
-  if (MatchStep()) BotsReset();
-  SendToClients();
+  if (MatchStep()) {
+    BotsReset();
+    OnMapStarted();
+  }
+  const TFrame& frame = SnapshotFrame();
+  SendToClients(frame);
+  RecordTick(frame);
   MatchEndTick();
 }

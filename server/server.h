@@ -15,6 +15,7 @@
 
 #include "maps.h"
 #include "match.h"
+#include "record.h"
 #include "settings.h"
 #include "slots.h"
 
@@ -40,6 +41,10 @@ void ServerTick();
 void ServerShutdown();
 
 // The wire's parts of a tick (wire.cpp): a human silent for too long is dropped (true when
-// slot was); then every human is sent what it is due.
+// slot was); then every human is sent what it is due, with frame as its snapshot's players
+// and pickups.
 bool DropIfSilent(int slot);
-void SendToClients();
+void SendToClients(const TFrame& frame);
+// Takes a slot out of the game: a human is told to reconnect, and every client sees the
+// slot disconnect.
+void RemoveFromGame(int slot);

@@ -1,4 +1,4 @@
-// The options table and the command line. A later reader of a settings file goes through
+// The options table and the command line. The settings file (config.cpp) goes through
 // SetServerOption as well, so that both accept the same names, ranges and values.
 #include "settings.h"
 
@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "bots.h"
+#include "config.h"
 #include "maps.h"
 
 namespace {
@@ -58,6 +59,36 @@ std::string SetSeed(TServerConfig& c, long n, const std::string&) {
   c.Seed = uint32_t(n);
   return "";
 }
+std::string SetName(TServerConfig& c, long, const std::string& text) {
+  if (text.empty() || text.size() > 32)
+    return "a name of 1 to 32 bytes, not " + std::to_string(text.size());
+  for (char ch : text)
+    if (uint8_t(ch) < 32 || uint8_t(ch) == 127) return "no control characters in a name";
+  c.Name = text;
+  return "";
+}
+std::string SetConfigFile(TServerConfig& c, long, const std::string& text) {
+  c.ConfigFile = text;
+  return "";
+}
+std::string SetRecord(TServerConfig& c, long, const std::string& text) {
+  if (text.empty()) return "the folder for the recordings";
+  c.RecordDir = text;
+  return "";
+}
+std::string SetReplay(TServerConfig& c, long, const std::string& text) {
+  if (text.empty()) return "the recording to play";
+  c.ReplayFile = text;
+  return "";
+}
+std::string SetQuery(TServerConfig& c, long, const std::string& text) {
+  c.Query = text;
+  return "";
+}
+std::string SetJson(TServerConfig& c, long n, const std::string&) {
+  c.Json = n != 0;
+  return "";
+}
 
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.rfind(prefix, 0) == 0;
@@ -95,6 +126,17 @@ const TServerOption ServerOptions[] = {
      SetTimeout},
     {"seed", okNumber, "N", 1, 2147483647, "",
      "seed of the random choices (default: from the clock)", SetSeed},
+    {"name", okText, "TEXT", 0, 0, "Vorlen server",
+     "the server's name in the log and the status answer,\nat most 32 bytes", SetName},
+    {"record", okText, "DIR", 0, 0, "", "record every map played into a file in DIR", SetRecord},
+    {"config", okText, "FILE", 0, 0, "",
+     "read settings from FILE first (lines key = value,\nkeys as the options above)",
+     SetConfigFile},
+    {"replay", okText, "FILE", 0, 0, "", "play a recording to every client that connects",
+     SetReplay},
+    {"query", okText, "ADDRESS", 0, 0, "",
+     "ask the server at ADDRESS (HOST:PORT) for its status\nand stop", SetQuery},
+    {"json", okSwitch, "", 0, 1, "", "with --query: the answer as one JSON object", SetJson},
     {"help", okSwitch, "", 0, 1, "", "this text", nullptr},
 };
 const int ServerOptionCount = int(sizeof ServerOptions / sizeof ServerOptions[0]);
@@ -105,7 +147,7 @@ std::string SetServerOption(TServerConfig& config, const std::string& name,
   if (o == nullptr || o->Set == nullptr) return "unknown option " + name;
   if (o->Kind == okText) {
     std::string error = o->Set(config, 0, value);
-    return error.empty() ? "" : "--" + name + " " + error;
+    return error.empty() ? "" : name + ": " + error;
   }
   char* end = nullptr;
   long n = std::strtol(value.c_str(), &end, 10);
@@ -151,6 +193,15 @@ bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& 
       SetServerOption(config, ServerOptions[i].Name, ServerOptions[i].Default);
   config.Seed = 0;
   bool mapsGiven = false;
+  std::string configFile = FindConfigArgument(argc, argv);
+  if (!configFile.empty()) {
+    std::string error;
+    if (!LoadConfigFile(configFile, config, mapsGiven, error)) {
+      message = error + "\n";
+      exitCode = 2;
+      return false;
+    }
+  }
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i], value;
     size_t eq = arg.find('=');
@@ -171,7 +222,7 @@ bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& 
       return false;
     }
     if (o->Kind == okSwitch) {
-      value = "1";
+      value.assign(1, '1');
     } else if (!inlineValue) {
       if (i + 1 >= argc) {
         message = "vorlen-server: " + arg + " needs a value\n";
@@ -188,12 +239,21 @@ bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& 
     }
     mapsGiven |= o->Set == SetMaps;
   }
-  // Started from elsewhere, the server still finds the maps that lie beside it.
+  // Neither a query nor a replay plays the rotation.
+  if (!config.Query.empty() || !config.ReplayFile.empty()) return true;
+  // Started from elsewhere, the server still finds the maps that lie beside it, or those of
+  // an installation (bin/vorlen-server and share/games/vorlen/maps).
   std::error_code ec;
   std::string maps = config.Maps;
   if (!mapsGiven && !std::filesystem::is_directory(maps, ec)) {
     std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) maps = (beside.parent_path() / "maps").string();
+    if (!ec) {
+      std::filesystem::path dir = beside.parent_path();
+      maps = (dir / "maps").string();
+      std::filesystem::path installed = dir.parent_path() / "share" / "games" / "vorlen" / "maps";
+      if (!std::filesystem::is_directory(maps, ec) && std::filesystem::is_directory(installed, ec))
+        maps = installed.string();
+    }
   }
   config.MapFiles = ExpandMapList(maps);
   if (config.MapFiles.empty()) {

@@ -18,11 +18,17 @@ struct TServerConfig {
   int Bots = 0;                          // bots while there is room (humans take their places)
   std::vector<uint8_t> BotSkills = {2};  // 1..5 for bot 1, 2, ...; the list repeats
   int TimeoutSeconds = 10;
-  int RespawnTicks = 67;        // about two seconds of being dead
-  int IntermissionTicks = 100;  // between the win and the next map
-  int ItemRespawnTicks = 500;   // a taken pickup comes back after fifteen seconds
-  uint32_t Seed = 1;            // 0: from the clock
-  bool Quiet = false;           // no log on standard output
+  int RespawnTicks = 67;               // about two seconds of being dead
+  int IntermissionTicks = 100;         // between the win and the next map
+  int ItemRespawnTicks = 500;          // a taken pickup comes back after fifteen seconds
+  uint32_t Seed = 1;                   // 0: from the clock
+  bool Quiet = false;                  // no log on standard output
+  std::string Name = "Vorlen server";  // at most 32 bytes, in the log and the status answer
+  std::string ConfigFile;              // the settings file read before the command line
+  std::string RecordDir;               // a recording of every map played goes here
+  std::string ReplayFile;              // a recording played instead of a match
+  std::string Query;                   // HOST:PORT: ask that server for its status and stop
+  bool Json = false;                   // the status answer as JSON
 };
 
 extern TServerConfig Config;  // the settings in force (ServerInit copies them here)
@@ -50,7 +56,8 @@ extern const int ServerOptionCount;
 std::string SetServerOption(TServerConfig& config, const std::string& name,
                             const std::string& value);
 
-// Parses the command line; false with a message (or the help text) when the program
+// Parses the command line, after the file named by its --config, so that the command line
+// overrides the file; false with a message (or the help text) when the program
 // should stop, exitCode telling how.
 bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& message,
                      int& exitCode);

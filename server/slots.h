@@ -64,8 +64,9 @@ int FreeSlot();
 
 // One game event: its kind, its bytes, then its text.
 std::string Event(uint8_t kind, std::initializer_list<uint8_t> bytes, const std::string& text = "");
-// Adds a game event for every human client.
+// Adds a game event for every human client, or for the one in slot.
 void BroadcastEvent(const std::string& event);
+void QueueEvent(int slot, const std::string& event);
 
 void ServerLog(const std::string& line);
 // Names and chat come from the network; the operator's terminal gets no control bytes.

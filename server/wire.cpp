@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hosting.h"
 #include "maps.h"
 #include "match.h"
 #include "net/events.h"
@@ -79,12 +80,12 @@ void WriteMapMessage(int slot) {
   for (const std::string& row : map.Rows) WriteString(RleEncode(row));
   WriteByte(Config.ScoreLimit);
   WriteByte(TeamPlay ? 1 : 0);
-  WriteByte(uint8_t(UsedSlots()));
-  for (int i = 1; i <= MaxSlots; ++i) {
-    if (!Slots[i].Used) continue;
-    WriteByte(uint8_t(i));
-    WriteByte(Slots[i].Team);
-    WriteString(Slots[i].Name);
+  std::vector<TRosterEntry> roster = MapRoster(slot);
+  WriteByte(uint8_t(roster.size()));
+  for (const TRosterEntry& r : roster) {
+    WriteByte(r.Slot);
+    WriteByte(r.Team);
+    WriteString(r.Name);
   }
   SendTo(s.Peer);
   s.MapSentTick = TickWord;
@@ -119,34 +120,32 @@ void SendEvents(int slot) {
   SendTo(s.Peer);
 }
 
-void SendSnapshot(int slot) {
+// The players and pickups come from the frame that every client of this tick is sent (and
+// that a recording keeps), the own block from the slot.
+void SendSnapshot(int slot, const TFrame& frame) {
   const TSlot& self = Slots[slot];
   PacketReset();
   WriteByte(msgSnapshot);
-  WriteWord(TickWord);
+  WriteWord(frame.Tick);
   WriteByte(CurrentMapId);
-  WriteByte(uint8_t(UsedSlots()));
-  for (int i = 1; i <= MaxSlots; ++i) {
-    const TSlot& p = Slots[i];
-    if (!p.Used) continue;
-    uint8_t state = p.State;
-    if (state == psAlive && p.FiredThisTick) state = 4;
-    WriteByte(uint8_t(i));
-    WriteByte(state);
-    WriteByte(p.Bot ? 1 : uint8_t(p.Ping + 1));
-    if (state >= 2) WriteByte(p.Frags);
-    if (state >= 3) {
+  WriteByte(uint8_t(frame.Players.size()));
+  for (const TFramePlayer& p : frame.Players) {
+    WriteByte(p.Slot);
+    WriteByte(p.State);
+    WriteByte(p.Ping);
+    if (p.State >= 2) WriteByte(p.Frags);
+    if (p.State >= 3) {
       WriteWord(p.X);
       WriteWord(p.Y);
       WriteWord(p.Angle);
     }
-    if (state == 4) WriteByte(p.FiredWeapon);
+    if (p.State == 4) WriteByte(p.Weapon);
   }
   int present = 0;
-  for (int i = 1; i <= ItemCount; ++i) present += ItemPresent[i];
+  for (int i = 0; i < 64; ++i) present += int(frame.Items >> i & 1);
   WriteByte(uint8_t(present));
-  for (int i = 1; i <= ItemCount; ++i)
-    if (ItemPresent[i]) WriteByte(uint8_t(i));
+  for (int i = 0; i < 64; ++i)
+    if (frame.Items >> i & 1) WriteByte(uint8_t(i + 1));
   WriteByte(uint8_t(slot));
   WriteByte(self.Health);
   WriteByte(self.Armor);
@@ -173,6 +172,11 @@ void HandleConnect(const sockaddr_in& peer) {
     Slots[slot].LastHeard = TickCount;
     return;
   }
+  if (RefusedAddress(peer)) {  // kicked a moment ago; "server full" is what a client shows
+    SendCode(peer, msgServerFull);
+    ServerLog(PeerText(peer) + " refused: kicked");
+    return;
+  }
   if (name.size() > 32) name.resize(32);
   slot = FreeSlot();
   if (slot == 0) slot = MakeRoomForHuman(team, name);
@@ -190,7 +194,13 @@ void HandleConnect(const sockaddr_in& peer) {
   s.AskedTeam = team;
   s.Team = SideFor(team, slot);
   s.LastHeard = TickCount;
-  SpawnPlayer(slot);
+  if (Replaying()) {  // a watcher of a recording
+    s.State = psSpectator;
+    s.Health = 100;
+    s.Weapon = 1;
+  } else {
+    SpawnPlayer(slot);
+  }
   BroadcastEvent(Event(evConnected, {uint8_t(slot), s.Team}, name));
   ServerLog(Printable(name) + " connected from " + PeerText(peer) + " into slot " +
             std::to_string(slot));
@@ -224,7 +234,8 @@ void HandleUpdate(int slot) {
   }
   if (action == 15) s.MapWanted = true;
   TPlayerInput input{angle, action == 10, uint8_t(action >= 1 && action <= 5 ? action : 0), mx, my};
-  if (action == 11) {  // no move in the update that changes sides
+  if (action == 11 && Replaying()) return;  // a recording has no game to join
+  if (action == 11) {                       // no move in the update that changes sides
     input.X = s.X;
     input.Y = s.Y;
     ApplyInput(slot, input);
@@ -250,6 +261,7 @@ int UsedSlots() {
 }
 
 int FreeSlot() {
+  if (Replaying()) return ReplayFreeSlot();
   if (UsedSlots() >= Config.MaxPlayers) return 0;
   for (int i = 1; i <= MaxSlots; ++i)
     if (!Slots[i].Used) return i;
@@ -262,14 +274,17 @@ std::string Event(uint8_t kind, std::initializer_list<uint8_t> bytes, const std:
   return e + text;
 }
 
+void QueueEvent(int slot, const std::string& event) {
+  TSlot& s = Slots[slot];
+  // A client that never takes its map never acknowledges: keep only the newest lines.
+  if (s.Queue.size() >= MaxQueuedEvents) s.Queue.erase(s.Queue.begin());
+  s.Queue.push_back(event);
+}
+
 void BroadcastEvent(const std::string& event) {
-  for (int i = 1; i <= MaxSlots; ++i) {
-    TSlot& s = Slots[i];
-    if (!s.Used || s.Bot) continue;
-    // A client that never takes its map never acknowledges: keep only the newest lines.
-    if (s.Queue.size() >= MaxQueuedEvents) s.Queue.erase(s.Queue.begin());
-    s.Queue.push_back(event);
-  }
+  OnBroadcast(event);
+  for (int i = 1; i <= MaxSlots; ++i)
+    if (Slots[i].Used && !Slots[i].Bot) QueueEvent(i, event);
 }
 
 uint16_t ServerOpen() {
@@ -319,6 +334,10 @@ void ServerHandleDatagram(int len, const sockaddr_in& peer) {
   if (len <= 0) return;
   PacketPos = 1;
   uint8_t code = ReadByte();
+  if (code == msgStatusQuery) {
+    AnswerStatusQuery(len, peer, uint64_t(TickCount) * TickMs);
+    return;
+  }
   if (code == msgConnect) {
     HandleConnect(peer);
     return;
@@ -357,7 +376,7 @@ bool DropIfSilent(int slot) {
   return true;
 }
 
-void SendToClients() {
+void SendToClients(const TFrame& frame) {
   for (int i = 1; i <= MaxSlots; ++i) {
     TSlot& s = Slots[i];
     if (!s.Used || s.Bot) continue;
@@ -367,8 +386,14 @@ void SendToClients() {
     }
     s.MapWanted = false;
     SendEvents(i);
-    SendSnapshot(i);
+    SendSnapshot(i, frame);
   }
+}
+
+void RemoveFromGame(int slot) {
+  if (!Slots[slot].Bot) SendCode(Slots[slot].Peer, msgReconnect);
+  BroadcastEvent(Event(evDisconnected, {uint8_t(slot)}));
+  FreeSlotState(slot);
 }
 
 void ServerShutdown() {

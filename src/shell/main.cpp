@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <clocale>
 #include <cstdlib>
 
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
   // The display name defaults to this name. Setting it as well would make the X11 platform
   // append a dash and "Vorlen:DM" to the window's own caption.
   QApplication::setApplicationName("Vorlen:DM");
+  // Desktops find the window's entry and icon by this id; an installed game has the icon in
+  // the icon theme, a build folder has none and the window keeps the platform's default.
+  QGuiApplication::setDesktopFileName(VORLEN_APP_ID);
+  QApplication::setWindowIcon(QIcon::fromTheme(VORLEN_APP_ID));
 
   TForm1 form;
   CloseOnSignals(&form);

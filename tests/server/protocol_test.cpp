@@ -79,10 +79,12 @@ TEST_F(Protocol, AnswersTheMapRequestWithTheMapInPlay) {
   // repairs the ring.
   std::vector<std::string> rows = FirstRows();
   for (int y = 0; y < 64; ++y) EXPECT_EQ(RleDecode(c.Map.Rows[y]), rows[y]) << "row " << y;
-  ASSERT_EQ(c.Map.Roster.size(), 1u);
+  // The players, then the name the console's chat lines come under, in the last free slot.
+  ASSERT_EQ(c.Map.Roster.size(), 2u);
   EXPECT_EQ(c.Map.Roster[0].first, c.Snap.Self);
   EXPECT_EQ(c.Map.Roster[0].second, "Mapper");
   EXPECT_EQ(c.Map.RosterTeams[0], 2);
+  EXPECT_EQ(c.Map.Roster[1], (std::pair<uint8_t, std::string>{24, "Server"}));
 
   // Three pickups, numbered x first: (1, 5), then (2, 0), then (30, 30).
   EXPECT_EQ(c.Snap.ItemsPresent, (std::vector<uint8_t>{1, 2, 3}));
@@ -316,7 +318,7 @@ TEST_F(Protocol, ChatAndJoinsReachEveryone) {
   std::string joinedB = std::string({char(1), char(sb), char(1)}) + "Beta";
   EXPECT_EQ(a.Applied, (std::vector<std::string>{joinedA, joinedB}));
   EXPECT_EQ(b.Applied, (std::vector<std::string>{joinedB}));
-  EXPECT_EQ(b.Map.Roster.size(), 2u);
+  EXPECT_EQ(b.Map.Roster.size(), 3u);  // Alpha, Beta and the server's own name
   Settle({&a, &b}, 0);
   a.Send(Chat(std::string(90, 'x')));  // cut to what a chat box holds
   b.SendUpdate(11);                    // Beta spectates

@@ -57,7 +57,7 @@ TEST(Settings, BotSkillIsOneLevelOrAList) {
     int code = Parse({"--maps=a.map", std::string("--bot-skill=") + c.value}, config, msg);
     if (c.levels.empty()) {
       EXPECT_EQ(code, 2);
-      EXPECT_NE(msg.find("--bot-skill"), std::string::npos) << msg;
+      EXPECT_NE(msg.find("bot-skill: wants levels"), std::string::npos) << msg;
     } else {
       EXPECT_EQ(code, -1) << msg;
       EXPECT_EQ(config.BotSkills, c.levels);

@@ -1,0 +1,129 @@
+#include "config.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "settings.h"
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return {};
+  size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+bool ValidKey(const std::string& key) {
+  if (key.empty()) return false;
+  for (char c : key)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  return true;
+}
+
+}  // namespace
+
+bool ParseConfigText(const std::string& text, const std::string& path,
+                     std::vector<TConfigEntry>& entries, std::string& error) {
+  entries.clear();
+  std::stringstream in(text);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    auto fail = [&](const std::string& why) {
+      error = path + ":" + std::to_string(number) + ": " + why;
+      return false;
+    };
+    size_t eq = line.find('=');
+    size_t hash = line.find('#');
+    if (hash != std::string::npos && (eq == std::string::npos || hash < eq)) {
+      line.resize(hash);
+      eq = std::string::npos;
+    }
+    if (Trim(line).empty()) continue;
+    if (eq == std::string::npos) return fail("expected key = value");
+    std::string key = Trim(line.substr(0, eq));
+    std::string value = Trim(line.substr(eq + 1));
+    if (!value.empty() && value[0] == '"') {
+      size_t close = value.find('"', 1);
+      if (close == std::string::npos) return fail("the quoted value has no closing \"");
+      std::string rest = Trim(value.substr(close + 1));
+      if (!rest.empty() && rest[0] != '#') return fail("text after the quoted value");
+      value = value.substr(1, close - 1);
+    } else if (size_t h = value.find('#'); h != std::string::npos) {
+      value = Trim(value.substr(0, h));
+    }
+    if (!ValidKey(key)) return fail("'" + key + "' is no key");
+    for (const TConfigEntry& e : entries)
+      if (e.Key == key) return fail(key + " is already set on line " + std::to_string(e.Line));
+    entries.push_back(TConfigEntry{key, value, number});
+  }
+  return true;
+}
+
+bool ReadConfigFile(const std::string& path, std::vector<TConfigEntry>& entries,
+                    std::string& error) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    error = path + ": cannot read: " + std::strerror(errno);
+    return false;
+  }
+  std::stringstream s;
+  s << f.rdbuf();
+  return ParseConfigText(s.str(), path, entries, error);
+}
+
+bool ApplyConfigEntries(const std::vector<TConfigEntry>& entries, const std::string& path,
+                        const TApplySetting& apply, std::string& error) {
+  for (const TConfigEntry& e : entries) {
+    std::string why;
+    if (!apply(e.Key, e.Value, why)) {
+      error = path + ":" + std::to_string(e.Line) + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string FindConfigArgument(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--config" && i + 1 < argc) return argv[i + 1];
+    if (arg.rfind("--config=", 0) == 0) return arg.substr(9);
+  }
+  return "";
+}
+
+bool LoadConfigFile(const std::string& path, TServerConfig& config, bool& mapsGiven,
+                    std::string& error) {
+  std::vector<TConfigEntry> entries;
+  if (!ReadConfigFile(path, entries, error)) return false;
+  auto apply = [&](const std::string& key, const std::string& value, std::string& why) {
+    const TServerOption* option = nullptr;
+    for (int i = 0; i < ServerOptionCount; ++i)
+      if (key == ServerOptions[i].Name) option = &ServerOptions[i];
+    for (const char* commandLineOnly : {"config", "replay", "query", "json", "help"})
+      if (key == commandLineOnly) option = nullptr;
+    if (option == nullptr) {
+      why = "unknown key '" + key + "'";
+      return false;
+    }
+    std::string text = value;
+    if (option->Kind == okSwitch) {
+      if (value == "yes" || value == "true" || value == "on" || value == "1") {
+        text.assign(1, '1');
+      } else if (value == "no" || value == "false" || value == "off" || value == "0") {
+        text.assign(1, '0');
+      } else {
+        why = key + " wants yes or no, not '" + value + "'";
+        return false;
+      }
+    }
+    why = SetServerOption(config, key, text);
+    if (why.rfind("--", 0) == 0) why.erase(0, 2);
+    mapsGiven |= key == "maps";
+    return why.empty();
+  };
+  return ApplyConfigEntries(entries, path, apply, error);
+}

@@ -1,0 +1,15 @@
+# Run by CPack on the staged tree before it is packed (see dist/CMakeLists.txt): a Debian
+# package keeps the settings in /etc, where they are a conffile, and the unit names the
+# package's own paths rather than those of the prefix the build was configured for.
+set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
+set(usr ${root}${CPACK_PACKAGING_INSTALL_PREFIX})
+file(MAKE_DIRECTORY ${root}/etc/vorlen)
+file(RENAME ${usr}/etc/vorlen/server.conf ${root}/etc/vorlen/server.conf)
+file(REMOVE_RECURSE ${usr}/etc)
+set(unit ${usr}/lib/systemd/system/vorlen-server.service)
+file(READ ${unit} text)
+string(REGEX REPLACE "ExecStart=[^\n]*"
+  "ExecStart=${CPACK_PACKAGING_INSTALL_PREFIX}/bin/vorlen-server --config /etc/vorlen/server.conf"
+  text "${text}")
+string(REGEX REPLACE "# Settings: [^ ]*" "# Settings: /etc/vorlen/server.conf" text "${text}")
+file(WRITE ${unit} "${text}")

@@ -1,0 +1,124 @@
+// The settings file: every key reaches the settings, the command line wins over the file,
+// and a bad line stops the start with its file and line number.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "config.h"
+#include "settings.h"
+#include "support/scratch.h"
+
+namespace {
+
+// Runs the command-line parser; returns -1 when it accepts, else the exit status.
+int Parse(std::vector<std::string> args, TServerConfig& c, std::string& msg) {
+  std::vector<char*> argv{const_cast<char*>("vorlen-server")};
+  for (std::string& a : args) argv.push_back(a.data());
+  int code = -1;
+  bool ok = ParseServerArgs(int(argv.size()), argv.data(), c, msg, code);
+  return ok ? -1 : code;
+}
+
+TEST(ConfigFile, EveryKeyReachesTheSettings) {
+  ScratchDir scratch;
+  WriteFileBytes("a.map", "");
+  WriteFileBytes("server.conf",
+                 "# a host's settings\n"
+                 "\n"
+                 "port = 12000\n"
+                 "maps = a.map, b.map   # two maps\n"
+                 "scorelimit=7\n"
+                 "  teams = yes\n"
+                 "max-players = 9\r\n"
+                 "bots = 4\n"
+                 "timeout = 30\n"
+                 "seed = 99\n"
+                 "name = \"Vorlen #1\" # quoted, so the # stays\n"
+                 "record = demos\n");
+  TServerConfig c;
+  std::string msg;
+  ASSERT_EQ(Parse({"--config", "server.conf"}, c, msg), -1) << msg;
+  EXPECT_EQ(c.Port, 12000);
+  EXPECT_EQ(c.MapFiles, (std::vector<std::string>{"a.map", "b.map"}));
+  EXPECT_EQ(c.ScoreLimit, 7);
+  EXPECT_TRUE(c.ForceTeams);
+  EXPECT_EQ(c.MaxPlayers, 9);
+  EXPECT_EQ(c.Bots, 4);
+  EXPECT_EQ(c.TimeoutSeconds, 30);
+  EXPECT_EQ(c.Seed, 99u);
+  EXPECT_EQ(c.Name, "Vorlen #1");
+  EXPECT_EQ(c.RecordDir, "demos");
+
+  // Flags win over the file, before --config or after it.
+  TServerConfig d;
+  ASSERT_EQ(
+      Parse({"--port", "13000", "--config=server.conf", "--bots", "1", "--name", "Other"}, d, msg),
+      -1)
+      << msg;
+  EXPECT_EQ(d.Port, 13000);
+  EXPECT_EQ(d.Bots, 1);
+  EXPECT_EQ(d.Name, "Other");
+  EXPECT_EQ(d.ScoreLimit, 7);  // the file's, where no flag says otherwise
+
+  WriteFileBytes("off.conf", "teams = off\n");
+  TServerConfig e;
+  ASSERT_EQ(Parse({"--config", "off.conf", "--maps", "a.map"}, e, msg), -1) << msg;
+  EXPECT_FALSE(e.ForceTeams);
+}
+
+TEST(ConfigFile, ABadLineStopsTheStartWithItsPlace) {
+  ScratchDir scratch;
+  WriteFileBytes("a.map", "");
+  struct TCase {
+    std::string Text, Message;
+  } cases[] = {
+      {"port = 1\nfrobnicate = 3\n", "bad.conf:2: unknown key 'frobnicate'"},
+      {"# fine\n\nport = 70000\n", "bad.conf:3: port wants a number from 0 to 65535, not '70000'"},
+      {"bots = many\n", "bad.conf:1: bots wants a number from 0 to 24, not 'many'"},
+      {"teams = maybe\n", "bad.conf:1: teams wants yes or no, not 'maybe'"},
+      {"port 10666\n", "bad.conf:1: expected key = value"},
+      {"port = 1\nport = 2\n", "bad.conf:2: port is already set on line 1"},
+      {"name = \"open\n", "bad.conf:1: the quoted value has no closing \""},
+      {"name = " + std::string(33, 'n') + "\n",
+       "bad.conf:1: name: a name of 1 to 32 bytes, not 33"},
+      {"Port = 1\n", "bad.conf:1: 'Port' is no key"},
+      {"replay = x.vrec\n", "bad.conf:1: unknown key 'replay'"},  // command line only
+      {"config = other.conf\n", "bad.conf:1: unknown key 'config'"},
+  };
+  for (const TCase& k : cases) {
+    WriteFileBytes("bad.conf", k.Text);
+    TServerConfig c;
+    std::string msg;
+    EXPECT_EQ(Parse({"--maps", "a.map", "--config", "bad.conf"}, c, msg), 2) << k.Text;
+    EXPECT_EQ(msg, k.Message + "\n");
+  }
+  TServerConfig c;
+  std::string msg;
+  EXPECT_EQ(Parse({"--config", "missing.conf"}, c, msg), 2);
+  EXPECT_EQ(msg.rfind("missing.conf: cannot read", 0), 0u) << msg;
+}
+
+// The example in the repository is a working file and names every key of the options
+// table, so that the two cannot drift apart.
+TEST(ConfigFile, TheExampleDocumentsEveryKey) {
+  std::string example = ReadFileBytes(BuiltSourceDir() / "server" / "vorlen-server.conf");
+  ASSERT_FALSE(example.empty());
+  for (int i = 0; i < ServerOptionCount; ++i) {
+    std::string key = ServerOptions[i].Name;
+    bool commandLineOnly =
+        key == "config" || key == "replay" || key == "query" || key == "json" || key == "help";
+    bool named = example.find("\n" + key + " = ") != std::string::npos ||
+                 example.find("\n#" + key + " = ") != std::string::npos;
+    EXPECT_NE(named, commandLineOnly) << key;
+  }
+  ScratchDir scratch;
+  WriteFileBytes("a.map", "");
+  WriteFileBytes("example.conf", example);
+  TServerConfig c;
+  std::string msg;
+  ASSERT_EQ(Parse({"--config", "example.conf", "--maps", "a.map"}, c, msg), -1) << msg;
+  EXPECT_EQ(c.Name, "Vorlen server");
+  EXPECT_EQ(c.Port, 10666);
+}
+
+}  // namespace

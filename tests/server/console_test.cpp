@@ -1,0 +1,165 @@
+// The console's commands, each with a connected test client that sees what it did.
+#include "harness.h"
+#include "hosting.h"
+
+using namespace srvtest;
+
+namespace {
+
+class Console : public ServerFixture {
+ protected:
+  static std::string Run(const std::string& line) {
+    bool quit = false;
+    return ConsoleCommand(line, quit);
+  }
+  // A few ticks in which the clients answer every snapshot.
+  void Pump(std::initializer_list<TClientSock*> clients, int ticks = 4) {
+    for (int i = 0; i < ticks; ++i) {
+      for (TClientSock* c : clients) c->SendUpdate(0);
+      Tick(clients);
+    }
+  }
+  static std::string RosterName(const TClientSock& c, uint8_t slot) {
+    for (const auto& [s, name] : c.Map.Roster)
+      if (s == slot) return name;
+    return "";
+  }
+};
+
+TEST_F(Console, SayComesUnderTheServersOwnName) {
+  Start();
+  TClientSock c(Port);
+  Join(c, "Ada");
+  Settle({&c});
+  EXPECT_EQ(Run("say Hello there"), "Server: Hello there\n");
+  Pump({&c});
+  ASSERT_EQ(c.Applied.size(), 1u);
+  uint8_t from = uint8_t(c.Applied[0][1]);
+  EXPECT_EQ(c.Applied[0], std::string({char(4), char(from)}) + "Hello there");
+  EXPECT_EQ(RosterName(c, from), "Server");  // so the client shows "Server: Hello there"
+  EXPECT_FALSE(Slots[from].Used);
+
+  // Bots fill every slot, the one named Server too: no slot is left to say a line from.
+  Run("bots 23");
+  Pump({&c});
+  c.Applied.clear();
+  EXPECT_EQ(Run("say Anyone?"), "Server: Anyone?\n(not shown to 1 client(s): every slot taken)\n");
+  // With slots free again the client gets a map message that names a free slot Server
+  // before the line comes.
+  Run("bots 20");
+  Pump({&c});
+  int maps = c.MapsReceived;
+  c.Applied.clear();
+  Run("say Back again");
+  Pump({&c}, 6);
+  EXPECT_EQ(c.MapsReceived, maps + 1);
+  ASSERT_FALSE(c.Applied.empty());
+  const std::string& said = c.Applied.back();
+  EXPECT_EQ(said.substr(2), "Back again");
+  EXPECT_EQ(RosterName(c, uint8_t(said[1])), "Server");
+  EXPECT_FALSE(Slots[uint8_t(said[1])].Used);
+}
+
+TEST_F(Console, KickTellsTheClientToReconnectAndRefusesItsAddressForAMinute) {
+  Start();
+  TClientSock a(Port), b(Port);
+  uint8_t sa = Join(a, "Ada");
+  Join(b, "Bob");
+  Settle({&a, &b});
+  std::string answer = Run("kick " + std::to_string(sa));
+  EXPECT_EQ(answer.rfind("kicked Ada (127.0.0.1:", 0), 0u) << answer;
+  EXPECT_NE(answer.find("refused for 60 s"), std::string::npos);
+  Pump({&a, &b});
+  EXPECT_TRUE(a.Saw(111));
+  EXPECT_FALSE(Slots[sa].Used);
+  EXPECT_EQ(b.Applied, (std::vector<std::string>{std::string({char(2), char(sa)})}));
+
+  // The address is refused, from any port, as a full server.
+  TClientSock again(Port);
+  again.Send(Connect("Ada"));
+  Tick({&again});
+  EXPECT_TRUE(again.Saw(113));
+  EXPECT_FALSE(again.Saw(110));
+  TickCount += 60 * 1000 / TickMs + 1;
+  again.Send(Connect("Ada"));
+  Tick({&again});
+  EXPECT_TRUE(again.Saw(110));
+
+  for (const char* bad : {"kick", "kick 0", "kick 25", "kick x"})
+    EXPECT_EQ(Run(bad), "kick wants a slot from 1 to 24\n") << bad;
+  EXPECT_EQ(Run("kick 20"), "slot 20 holds nobody to kick\n");
+}
+
+TEST_F(Console, MapAndBotsChangeTheGame) {
+  Start();
+  TClientSock c(Port);
+  Join(c, "Ada");
+  Settle({&c});
+  uint8_t first = c.ServerMapId;
+  EXPECT_EQ(Run("map second"), "map Second\n");
+  Pump({&c}, 6);
+  EXPECT_NE(c.ServerMapId, first);
+  EXPECT_EQ(c.MapId, c.ServerMapId);
+  EXPECT_EQ(c.Map.Name, "Second");
+  EXPECT_EQ(Run("map next"), "map First\n");
+  EXPECT_EQ(Run("map nowhere"), "no map nowhere in the rotation (First, Second)\n");
+
+  Pump({&c}, 6);
+  c.Applied.clear();
+  EXPECT_EQ(Run("bots 2"), "2 bot(s)\n");
+  Pump({&c});
+  EXPECT_EQ(UsedCount(), 3);
+  ASSERT_EQ(c.Applied.size(), 2u);
+  EXPECT_EQ(c.Applied[0], std::string({char(1), char(2), char(0)}) + "Bot Ansgar");
+  c.Applied.clear();
+  EXPECT_EQ(Run("bots 0"), "0 bot(s)\n");
+  Pump({&c});
+  EXPECT_EQ(UsedCount(), 1);
+  EXPECT_EQ(c.Applied, (std::vector<std::string>{std::string({char(2), char(3)}),
+                                                 std::string({char(2), char(2)})}));
+  EXPECT_EQ(Run("bots -1"), "bots wants a number from 0 to 24\n");
+}
+
+TEST_F(Console, StatusHelpQuitAndTheRest) {
+  TServerConfig config;
+  config.Bots = 1;
+  Start(config);
+  TClientSock c(Port);
+  uint8_t self = Join(c, "Ada");
+  std::string status = Run("status");
+  EXPECT_EQ(status.rfind("\"Vorlen server\", map First, 0:00 played, score limit 20\n", 0), 0u)
+      << status;
+  EXPECT_NE(status.find("   1 Bot Ansgar"), std::string::npos) << status;
+  char line[64];
+  std::snprintf(line, sizeof line, "%4d %-32s", self, "Ada");
+  size_t at = status.find(line);
+  ASSERT_NE(at, std::string::npos) << status;
+  EXPECT_NE(status.find("alive      127.0.0.1:", at), std::string::npos) << status;
+
+  std::string help = Run("help");
+  help.insert(0, 1, '\n');
+  for (const char* word :
+       {"status", "say", "kick", "map", "bots", "pause", "seek", "speed", "help", "quit"})
+    EXPECT_NE(help.find(std::string("\n") + word + " "), std::string::npos) << word;
+
+  bool quit = false;
+  EXPECT_EQ(ConsoleCommand("quit", quit), "stopping\n");
+  EXPECT_TRUE(quit);
+  struct TCase {
+    const char *Line, *Answer;
+  } cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {"frobnicate", "unknown command frobnicate (help lists them)\n"},
+      {"say", "say wants a text\n"},
+      {"pause", "pause works during a replay only\n"},
+      {"seek 10", "seek works during a replay only\n"},
+      {"map", "map wants a map name, or next\n"},
+  };
+  for (const TCase& k : cases) EXPECT_EQ(Run(k.Line), k.Answer) << k.Line;
+  // Lines come in pieces from a pipe; only whole ones are run.
+  EXPECT_FALSE(ConsoleFeed("he"));
+  EXPECT_TRUE(ConsoleFeed("lp\nquit\nstatus\n"));
+}
+
+}  // namespace
