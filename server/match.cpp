@@ -427,7 +427,8 @@ int AddBot() {
   s.Used = true;
   s.Bot = true;
   s.BotNumber = uint8_t(number);
-  s.Name = std::string("Bot ") + BotNames[number];
+  s.Name = "Bot ";
+  s.Name += BotNames[number];
   s.AskedTeam = uint8_t(number % 4);
   s.Team = TeamPlay ? SmallerSide(slot) : s.AskedTeam;
   const std::vector<uint8_t>& skills = Config.BotSkills;

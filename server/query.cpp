@@ -12,36 +12,9 @@
 #include <cstdio>
 #include <random>
 
+#include "bytes.h"
+
 namespace {
-
-void PutString(std::string& b, const std::string& s) {
-  size_t n = s.size() > 255 ? 255 : s.size();
-  b += char(n);
-  b.append(s, 0, n);
-}
-
-struct TIn {
-  const std::string& B;
-  size_t P = 0;
-  bool Short = false;
-  uint8_t Byte() {
-    if (P >= B.size()) {
-      Short = true;
-      return 0;
-    }
-    return uint8_t(B[P++]);
-  }
-  std::string Str() {
-    size_t n = Byte();
-    if (P + n > B.size()) {
-      Short = true;
-      n = B.size() - P;
-    }
-    std::string s = B.substr(P, n);
-    P += n;
-    return s;
-  }
-};
 
 const char* StateName(uint8_t state) {
   switch (state) {
@@ -109,7 +82,7 @@ std::string EncodeStatusAnswer(const uint8_t challenge[4], const TStatus& status
 }
 
 bool DecodeStatusAnswer(const std::string& d, const uint8_t challenge[4], TStatus& out) {
-  TIn in{d};
+  TByteReader in{d};
   if (in.Byte() != msgStatusAnswer) return false;
   for (int i = 0; i < 4; ++i)
     if (in.Byte() != challenge[i]) return false;

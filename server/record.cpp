@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bytes.h"
 #include "net/rle.h"
 
 namespace {
@@ -26,55 +27,11 @@ constexpr uint8_t ehFrags = 4, ehPing = 8;
 constexpr int PosGuessed = 0, PosNudged = 1, PosAbsolute = 2;
 constexpr int AngleKept = 0, AngleTurned = 1, AngleAbsolute = 2;
 
-void PutWord(std::string& b, uint16_t w) {
-  b += char(w & 255);
-  b += char(w >> 8);
-}
-
-void PutString(std::string& b, const std::string& s) {
-  size_t n = s.size() > 255 ? 255 : s.size();
-  b += char(n);
-  b.append(s, 0, n);
-}
-
 void PutMask(std::string& b, uint32_t mask) {
   b += char(mask & 255);
   b += char(mask >> 8 & 255);
   b += char(mask >> 16 & 255);
 }
-
-// Reads past the end set Short; the decoder then drops the record being read.
-struct TIn {
-  const std::string& B;
-  size_t P = 0;
-  bool Short = false;
-  uint8_t Byte() {
-    if (P >= B.size()) {
-      Short = true;
-      return 0;
-    }
-    return uint8_t(B[P++]);
-  }
-  uint16_t Word() {
-    uint16_t lo = Byte();
-    return uint16_t(lo | Byte() << 8);
-  }
-  std::string Str() {
-    uint8_t n = Byte();
-    if (P + n > B.size()) {
-      Short = true;
-      P = B.size();
-      return {};
-    }
-    std::string s = B.substr(P, n);
-    P += n;
-    return s;
-  }
-  uint32_t Mask() {
-    uint32_t a = Byte(), b = Byte(), c = Byte();
-    return a | b << 8 | c << 16;
-  }
-};
 
 // Slot s (1..24) is bit s - 1 of a mask.
 uint32_t SlotBit(int slot) {
@@ -204,7 +161,7 @@ void TRecordingEncoder::AddTick(const TFrame& frame, const std::vector<std::stri
 
 bool DecodeRecording(const std::string& bytes, TRecording& out, std::string& error) {
   out = TRecording{};
-  TIn in{bytes};
+  TByteReader in{bytes};
   if (bytes.size() < 5 || bytes.compare(0, 4, RecordingMagic, 4) != 0) {
     error = "not a Vorlen recording";
     return false;

@@ -5,19 +5,11 @@
 #include <fstream>
 
 #include "config.h"
-#include "settings.h"
-#include "support/scratch.h"
+#include "harness.h"
+
+using namespace srvtest;
 
 namespace {
-
-// Runs the command-line parser; returns -1 when it accepts, else the exit status.
-int Parse(std::vector<std::string> args, TServerConfig& c, std::string& msg) {
-  std::vector<char*> argv{const_cast<char*>("vorlen-server")};
-  for (std::string& a : args) argv.push_back(a.data());
-  int code = -1;
-  bool ok = ParseServerArgs(int(argv.size()), argv.data(), c, msg, code);
-  return ok ? -1 : code;
-}
 
 TEST(ConfigFile, EveryKeyReachesTheSettings) {
   ScratchDir scratch;
@@ -37,7 +29,7 @@ TEST(ConfigFile, EveryKeyReachesTheSettings) {
                  "record = demos\n");
   TServerConfig c;
   std::string msg;
-  ASSERT_EQ(Parse({"--config", "server.conf"}, c, msg), -1) << msg;
+  ASSERT_EQ(ParseArgs({"--config", "server.conf"}, c, msg), -1) << msg;
   EXPECT_EQ(c.Port, 12000);
   EXPECT_EQ(c.MapFiles, (std::vector<std::string>{"a.map", "b.map"}));
   EXPECT_EQ(c.ScoreLimit, 7);
@@ -51,9 +43,9 @@ TEST(ConfigFile, EveryKeyReachesTheSettings) {
 
   // Flags win over the file, before --config or after it.
   TServerConfig d;
-  ASSERT_EQ(
-      Parse({"--port", "13000", "--config=server.conf", "--bots", "1", "--name", "Other"}, d, msg),
-      -1)
+  ASSERT_EQ(ParseArgs({"--port", "13000", "--config=server.conf", "--bots", "1", "--name", "Other"},
+                      d, msg),
+            -1)
       << msg;
   EXPECT_EQ(d.Port, 13000);
   EXPECT_EQ(d.Bots, 1);
@@ -62,7 +54,7 @@ TEST(ConfigFile, EveryKeyReachesTheSettings) {
 
   WriteFileBytes("off.conf", "teams = off\n");
   TServerConfig e;
-  ASSERT_EQ(Parse({"--config", "off.conf", "--maps", "a.map"}, e, msg), -1) << msg;
+  ASSERT_EQ(ParseArgs({"--config", "off.conf", "--maps", "a.map"}, e, msg), -1) << msg;
   EXPECT_FALSE(e.ForceTeams);
 }
 
@@ -89,12 +81,12 @@ TEST(ConfigFile, ABadLineStopsTheStartWithItsPlace) {
     WriteFileBytes("bad.conf", k.Text);
     TServerConfig c;
     std::string msg;
-    EXPECT_EQ(Parse({"--maps", "a.map", "--config", "bad.conf"}, c, msg), 2) << k.Text;
+    EXPECT_EQ(ParseArgs({"--maps", "a.map", "--config", "bad.conf"}, c, msg), 2) << k.Text;
     EXPECT_EQ(msg, k.Message + "\n");
   }
   TServerConfig c;
   std::string msg;
-  EXPECT_EQ(Parse({"--config", "missing.conf"}, c, msg), 2);
+  EXPECT_EQ(ParseArgs({"--config", "missing.conf"}, c, msg), 2);
   EXPECT_EQ(msg.rfind("missing.conf: cannot read", 0), 0u) << msg;
 }
 
@@ -116,7 +108,7 @@ TEST(ConfigFile, TheExampleDocumentsEveryKey) {
   WriteFileBytes("example.conf", example);
   TServerConfig c;
   std::string msg;
-  ASSERT_EQ(Parse({"--config", "example.conf", "--maps", "a.map"}, c, msg), -1) << msg;
+  ASSERT_EQ(ParseArgs({"--config", "example.conf", "--maps", "a.map"}, c, msg), -1) << msg;
   EXPECT_EQ(c.Name, "Vorlen server");
   EXPECT_EQ(c.Port, 10666);
 }

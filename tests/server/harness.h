@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "server.h"
+#include "settings.h"
 #include "support/scratch.h"
 
 namespace srvtest {
@@ -323,5 +324,15 @@ class ServerFixture : public ::testing::Test {
   ScratchDir Scratch;
   uint16_t Port = 0;
 };
+
+// Runs the command-line parser on args (the program's name comes first by itself);
+// -1 when it accepts them, else the exit status it asks for.
+inline int ParseArgs(std::vector<std::string> args, TServerConfig& c, std::string& msg) {
+  std::vector<char*> argv{const_cast<char*>("vorlen-server")};
+  for (std::string& a : args) argv.push_back(a.data());
+  int code = -1;
+  bool ok = ParseServerArgs(int(argv.size()), argv.data(), c, msg, code);
+  return ok ? -1 : code;
+}
 
 }  // namespace srvtest

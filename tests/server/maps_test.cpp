@@ -95,18 +95,11 @@ TEST(MapFiles, AFolderListsItsMapsByName) {
 }
 
 TEST(CommandLine, OptionsAndTheirRefusals) {
-  auto parse = [](std::vector<std::string> args, TServerConfig& c, std::string& msg) {
-    std::vector<char*> argv{const_cast<char*>("vorlen-server")};
-    for (std::string& a : args) argv.push_back(a.data());
-    int code = -1;
-    bool ok = ParseServerArgs(int(argv.size()), argv.data(), c, msg, code);
-    return ok ? -1 : code;
-  };
   TServerConfig c;
   std::string msg;
-  EXPECT_EQ(parse({"--port", "12000", "--maps=a.map,b.map", "--scorelimit", "5", "--teams",
-                   "--max-players", "8", "--bots", "3", "--timeout=20"},
-                  c, msg),
+  EXPECT_EQ(ParseArgs({"--port", "12000", "--maps=a.map,b.map", "--scorelimit", "5", "--teams",
+                       "--max-players", "8", "--bots", "3", "--timeout=20"},
+                      c, msg),
             -1)
       << msg;
   EXPECT_EQ(c.Port, 12000);
@@ -129,11 +122,11 @@ TEST(CommandLine, OptionsAndTheirRefusals) {
   for (const Case& k : cases) {
     TServerConfig d;
     msg.clear();
-    EXPECT_EQ(parse(k.args, d, msg), k.code) << k.args[0];
+    EXPECT_EQ(ParseArgs(k.args, d, msg), k.code) << k.args[0];
     EXPECT_FALSE(msg.empty());
   }
   TServerConfig d;
-  parse({"--help"}, d, msg);
+  ParseArgs({"--help"}, d, msg);
   EXPECT_NE(msg.find("--bots"), std::string::npos);
 }
 

@@ -43,9 +43,16 @@ class Room : public ::testing::Test {
     std::memcpy(&Packet[1], bytes.data(), bytes.size());
     ServerHandleDatagram(int(bytes.size()), Peer(n));
   }
+  // Built by appending: "H" + std::to_string(n) trips a false -Wrestrict warning of GCC 12.
+  static std::string HumanName(int n) {
+    std::string name = "H";
+    name += std::to_string(n);
+    return name;
+  }
   static int SlotOf(int n) {
+    std::string name = HumanName(n);
     for (int i = 1; i <= MaxSlots; ++i)
-      if (Slots[i].Used && !Slots[i].Bot && Slots[i].Name == "H" + std::to_string(n)) return i;
+      if (Slots[i].Used && !Slots[i].Bot && Slots[i].Name == name) return i;
     return 0;
   }
   // A few ticks, the humans answering; with respawn, every bot dies first, so that each
@@ -76,7 +83,7 @@ class Room : public ::testing::Test {
     for (size_t k = 0; k < count; ++k) {
       const TStep& s = steps[k];
       SCOPED_TRACE("step " + std::to_string(k + 1));
-      if (s.Op == 'j') Deliver(s.N, Connect("H" + std::to_string(s.N), s.Team));
+      if (s.Op == 'j') Deliver(s.N, Connect(HumanName(s.N), s.Team));
       if (s.Op == 'l') Deliver(s.N, std::string(1, char(103)));
       if (s.Op != 'r') ServerTick();
       if (s.Op == 'r') Run(true);

@@ -10,14 +10,6 @@ using namespace srvtest;
 
 namespace {
 
-int Parse(std::vector<std::string> args, TServerConfig& c, std::string& msg) {
-  std::vector<char*> argv{const_cast<char*>("vorlen-server")};
-  for (std::string& a : args) argv.push_back(a.data());
-  int code = -1;
-  bool ok = ParseServerArgs(int(argv.size()), argv.data(), c, msg, code);
-  return ok ? -1 : code;
-}
-
 // The table's defaults are the record's: nothing given on the command line and nothing set
 // in the record mean the same.
 TEST(Settings, TheTableDefaultsAreTheRecordDefaults) {
@@ -27,7 +19,7 @@ TEST(Settings, TheTableDefaultsAreTheRecordDefaults) {
   parsed.Port = 1, parsed.ScoreLimit = 1, parsed.MaxPlayers = 1, parsed.Bots = 9;
   parsed.BotSkills = {5}, parsed.TimeoutSeconds = 1, parsed.Maps = "x";
   std::string msg;
-  ASSERT_EQ(Parse({"--maps", "a.map"}, parsed, msg), -1) << msg;
+  ASSERT_EQ(ParseArgs({"--maps", "a.map"}, parsed, msg), -1) << msg;
   parsed.Maps = plain.Maps;
   EXPECT_EQ(parsed.Port, plain.Port);
   EXPECT_EQ(parsed.ScoreLimit, plain.ScoreLimit);
@@ -54,7 +46,7 @@ TEST(Settings, BotSkillIsOneLevelOrAList) {
     SCOPED_TRACE(c.value);
     TServerConfig config;
     std::string msg;
-    int code = Parse({"--maps=a.map", std::string("--bot-skill=") + c.value}, config, msg);
+    int code = ParseArgs({"--maps=a.map", std::string("--bot-skill=") + c.value}, config, msg);
     if (c.levels.empty()) {
       EXPECT_EQ(code, 2);
       EXPECT_NE(msg.find("bot-skill: wants levels"), std::string::npos) << msg;
