@@ -1,6 +1,6 @@
 # Run by CPack on the staged tree before it is packed (see dist/CMakeLists.txt): a Debian
 # package keeps the settings in /etc, where they are a conffile, and the unit names the
-# package's own paths rather than those of the prefix the build was configured for.
+# package's own paths, /etc among them, rather than those under the packaging prefix.
 set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 set(usr ${root}${CPACK_PACKAGING_INSTALL_PREFIX})
 file(MAKE_DIRECTORY ${root}/etc/vorlen)
