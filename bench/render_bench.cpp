@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QFont>
 #include <QFontInfo>
-#include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -21,16 +21,18 @@
 #include "render/frame.h"
 #include "render/images.h"
 #include "render/sprites.h"
+#include "render_bench.h"
 #include "shell/link.h"
 #include "shell/state.h"
 #include "shell/tick.h"
 #include "world/map.h"
 #include "world/players.h"
 
+double MemsetNs = 1;  // one clear of both buffers, measured before the benchmarks run
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double MemsetNs = 1;  // one clear of both buffers, measured before the benchmarks run
 
 constexpr size_t ClearBytes = sizeof(uint32_t) * ViewWidth * ViewHeight + sizeof DepthBuffer;
 
@@ -49,19 +51,6 @@ double MeasureMemsetNs() {
   }
   std::nth_element(samples.begin(), samples.begin() + 100, samples.end());
   return samples[100];
-}
-
-// Runs body in the benchmark loop and sets the ratio to the memset baseline.
-template <typename F>
-void Timed(benchmark::State& state, F body) {
-  const auto t0 = Clock::now();
-  for (auto _ : state) {
-    body();
-    benchmark::ClobberMemory();
-  }
-  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() /
-                    double(state.iterations());
-  state.counters["vs_memset"] = ns / MemsetNs;
 }
 
 uint32_t Noise(uint32_t seed) {
@@ -235,7 +224,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
-  QGuiApplication app(qtArgc, qtArgv);
+  QApplication app(qtArgc, qtArgv);
   InitFrameBuffer();
   MemsetNs = MeasureMemsetNs();
   benchmark::Initialize(&argc, argv);

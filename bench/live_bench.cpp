@@ -1,0 +1,97 @@
+// A frame as the live client makes it: a shipped map with its shipped pictures, three
+// players and a few effects in view, the HUD with its bitmaps and numbers, the log lines,
+// map line and scoreboard of the overlay, and then the window's paint of the Game page's
+// view into an offscreen surface at the window's size, as the window repaints it each tick.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QRegion>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "render/frame.h"
+#include "render/images.h"
+#include "render_bench.h"
+#include "shell/form.h"
+#include "shell/form_widgets.h"
+#include "shell/link.h"
+#include "shell/log.h"
+#include "shell/state.h"
+#include "world/map.h"
+
+namespace {
+
+const std::filesystem::path GameDir = VORLEN_GAME_DIR;
+
+// The Great Hall from inside its pillared hall, looking north past the L pillar.
+bool BuildLiveScene() {
+  std::string rows[64];
+  if (!ReadMapRows((GameDir / "maps" / "greathall.map").string(), rows)) return false;
+  ResetClientStateForTests();
+  ResetWorld();
+  for (int y = 0; y < MapSize; ++y)
+    for (int x = 0; x < MapSize; ++x) Cell(x, y) = static_cast<uint8_t>(rows[y][x]);
+  ScanMapObjects();
+  for (int i = 1; i <= MaxItems; ++i) Items[i].Present = Items[i].Kind != 0;
+  // The pictures are read relative to the working directory, a scratch folder here.
+  std::error_code ignored;
+  std::filesystem::create_directory_symlink(GameDir / "sprites", "sprites", ignored);
+  LoadImages();
+
+  const float at[4][2] = {{31.5f, 28.5f}, {28.5f, 24.0f}, {34.5f, 23.5f}, {30.0f, 25.5f}};
+  const char* names[4] = {"VorlenPlayer", "Bot Ansgar", "Bot Brielle", "Bot Corvin"};
+  for (int i = 1; i <= 4; ++i) {
+    TClient& c = Clients[i];
+    c.Name = names[i - 1];
+    c.State = c.PrevState = 3;
+    c.Team = 0;
+    c.Weapon = 2;
+    c.Frame = static_cast<uint8_t>(i * 3);
+    c.Frags = static_cast<uint8_t>(i);
+    c.Ping = 1;
+    c.FX = at[i - 1][0];
+    c.FY = at[i - 1][1];
+  }
+  Clients[1].Angle = 270;
+  SelfIndex = ViewIndex = 1;
+  LocalAngle = 270;
+  Health = 100;
+  Ammo[0] = 24;
+  Options.ShowOverlay = 1;
+  ControlPaused = false;  // playing: no pause label
+  WindowLink()->SetPauseLabelVisible(false);
+  for (int e = 0; e < 4; ++e)
+    Effects[e] = {29.0f + e * 1.3f, 23.0f + e * 0.4f, 0, uint8_t(e % 2), 90};
+  WindowLink()->SetMapLine("scorelimit: 0, map: Great Hall, teams: no");
+  for (int i = 0; i < 10; ++i) AddLogLine("Bot Ansgar fragged Bot Brielle " + std::to_string(i));
+  return true;
+}
+
+void BM_LiveFrameAndPaint(benchmark::State& state) {
+  auto form = std::make_unique<TForm1>();
+  if (!BuildLiveScene()) {
+    state.SkipWithError("greathall.map not found in the run folder");
+    return;
+  }
+  FormResize();
+  form->PageControl1->setCurrentIndex(2);
+  form->show();
+  QApplication::processEvents();
+  QImage surface(form->size(), QImage::Format_RGB32);
+  const QPoint page = form->TabSheet4->mapTo(form.get(), QPoint(0, 0));
+  const QRegion view(form->Image1->geometry());
+  FpsFrames = 0;
+  Timed(state, [&] {
+    for (int e = 0; e < 4; ++e) Effects[e].Frame = uint8_t(e % 4);
+    RenderFrame();
+    form->TabSheet4->render(&surface, page, view);
+    FpsFrames = uint8_t((FpsFrames + 1) % 33);
+  });
+  ConnState = csIdle;
+}
+
+}  // namespace
+
+BENCHMARK(BM_LiveFrameAndPaint);

@@ -1,0 +1,26 @@
+// What the two benchmark files share.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+extern double MemsetNs;  // one clear of the frame and the depth buffer, in nanoseconds
+
+// Runs body in the benchmark loop and sets the ratio to the memset baseline ("vs_memset").
+template <typename F>
+void Timed(benchmark::State& state, F body) {
+  using Clock = std::chrono::steady_clock;
+  const auto t0 = Clock::now();
+  for (auto _ : state) {
+    body();
+    benchmark::ClobberMemory();
+  }
+  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() /
+                    double(state.iterations());
+  state.counters["vs_memset"] = ns / MemsetNs;
+}
+
+// The grid of a map text file, row y in rows[y] (bench/map_file.cpp, the server's reader).
+bool ReadMapRows(const std::string& path, std::string (&rows)[64]);
