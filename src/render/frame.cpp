@@ -78,33 +78,91 @@ void UpdateCamera() {
 
 namespace {
 
-// The character of a grid cell, with everything outside the grid read as border wall: a
-// camera on the grid's outer edge (an unplaced slot sits at 0, 0) has no wall between it
-// and the outside, and its rays must still end.
-inline uint8_t CellOrBorder(int x, int y) {
-  if (static_cast<unsigned>(x) >= unsigned(MapSize) ||
-      static_cast<unsigned>(y) >= unsigned(MapSize))
-    return '[';
-  return MapGrid[x * MapSize + y];
+// The grid as the rays read it: one ring of border ('[') round the 64 x 64 cells, so that
+// a camera on the grid's outer edge (an unplaced slot sits at 0, 0) still has its rays end,
+// and 0 for every cell that is not a wall. Cell (x, y) is WallGrid[(x + 1) * Ring + y + 1].
+constexpr int Ring = MapSize + 2;
+uint8_t WallGrid[Ring * Ring];
+
+void FillWallGrid() {
+  std::memset(WallGrid, '[', sizeof WallGrid);
+  for (int x = 0; x < MapSize; ++x)
+    for (int y = 0; y < MapSize; ++y) {
+      const uint8_t c = MapGrid[x * MapSize + y];
+      WallGrid[(x + 1) * Ring + y + 1] = WallTiles.Has(c) ? c : 0;
+    }
 }
 
-// The caster's own picture, column-major like the textures it copies from.
-alignas(16) uint32_t ColumnPixels[ViewWidth][ViewHeight];
-static_assert(ViewWidth % 4 == 0 && ViewHeight % 4 == 0);
+// What a column shows, top to bottom: ceiling above row SpanStart, the texture column from
+// SpanStart to SpanEnd (texture row Trunc(texPos), texPos starting at TexStart and growing
+// by TexStep from row to row), floor below SpanEnd.
+alignas(16) int32_t SpanStart[ViewWidth], SpanEnd[ViewWidth];
+alignas(16) float TexStart[ViewWidth], TexStep[ViewWidth];
+const uint32_t* SpanTexels[ViewWidth];
 
-// Copies the 4 x 4 pixels at from (4 columns of ColumnPixels) to the 4 rows at to.
-inline void Transpose4(const uint32_t* from, uint32_t* to) {
-  const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + ViewHeight));
-  const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * ViewHeight));
-  const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * ViewHeight));
-  const __m128i t0 = _mm_unpacklo_epi32(c0, c1), t1 = _mm_unpacklo_epi32(c2, c3);
-  const __m128i t2 = _mm_unpackhi_epi32(c0, c1), t3 = _mm_unpackhi_epi32(c2, c3);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi64(t0, t1));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + ViewWidth), _mm_unpackhi_epi64(t0, t1));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * ViewWidth), _mm_unpacklo_epi64(t2, t3));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 3 * ViewWidth), _mm_unpackhi_epi64(t2, t3));
+// One row of four of the frame's columns from their spans: ceiling, texel or floor in each
+// lane. The four texPos run in the lanes of one vector: each lane makes the same
+// single-precision additions as a column walked by itself would, and a lane outside its
+// span adds +0, which changes nothing.
+struct TFourColumns {
+  __m128i Start, End;
+  __m128 Pos, Step;
+  const uint32_t *T0, *T1, *T2, *T3;
+
+  explicit TFourColumns(int x)
+      : Start(_mm_load_si128(reinterpret_cast<const __m128i*>(SpanStart + x))),
+        End(_mm_load_si128(reinterpret_cast<const __m128i*>(SpanEnd + x))),
+        Pos(_mm_load_ps(TexStart + x)),
+        Step(_mm_load_ps(TexStep + x)),
+        T0(SpanTexels[x]),
+        T1(SpanTexels[x + 1]),
+        T2(SpanTexels[x + 2]),
+        T3(SpanTexels[x + 3]) {}
+
+  __m128i Row(__m128i y, __m128i ceilings, __m128i floors) {
+    const __m128i above = _mm_cmpgt_epi32(Start, y), below = _mm_cmpgt_epi32(y, End);
+    const __m128i wall = _mm_andnot_si128(_mm_or_si128(above, below), _mm_set1_epi32(-1));
+    // Lanes outside their span read texel 0, which is not shown.
+    alignas(16) int32_t row[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(row), _mm_and_si128(_mm_cvttps_epi32(Pos), wall));
+    const __m128i texels =
+        _mm_set_epi32(static_cast<int>(T3[row[3]]), static_cast<int>(T2[row[2]]),
+                      static_cast<int>(T1[row[1]]), static_cast<int>(T0[row[0]]));
+    Pos = _mm_add_ps(Pos, _mm_and_ps(Step, _mm_castsi128_ps(wall)));
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(above, ceilings), _mm_and_si128(below, floors)),
+                        _mm_and_si128(wall, texels));
+  }
+};
+
+// Fills the frame's columns x..x+15 from their spans, row by row, so that every row writes
+// one whole cache line of the frame at once.
+constexpr int FillBlock = 16;
+void FillColumns(int x, uint32_t ceiling, uint32_t floor) {
+  const __m128i ceilings = _mm_set1_epi32(static_cast<int>(ceiling));
+  const __m128i floors = _mm_set1_epi32(static_cast<int>(floor));
+  const int first = *std::min_element(SpanStart + x, SpanStart + x + FillBlock);
+  const int last = *std::max_element(SpanEnd + x, SpanEnd + x + FillBlock);
+  TFourColumns c0(x), c1(x + 4), c2(x + 8), c3(x + 12);
+  auto* to = reinterpret_cast<__m128i*>(FrameBits + x);
+  constexpr int Line = ViewWidth / 4;
+  const int ceilingRows = std::min(first, ViewHeight);
+  int y = 0;
+  for (; y < ceilingRows; ++y, to += Line)
+    for (int k = 0; k < 4; ++k) _mm_storeu_si128(to + k, ceilings);
+  const int spanRows = std::min(last, ViewHeight - 1);
+  for (; y <= spanRows; ++y, to += Line) {
+    const __m128i yv = _mm_set1_epi32(y);
+    _mm_storeu_si128(to, c0.Row(yv, ceilings, floors));
+    _mm_storeu_si128(to + 1, c1.Row(yv, ceilings, floors));
+    _mm_storeu_si128(to + 2, c2.Row(yv, ceilings, floors));
+    _mm_storeu_si128(to + 3, c3.Row(yv, ceilings, floors));
+  }
+  for (; y < ViewHeight; ++y, to += Line)
+    for (int k = 0; k < 4; ++k) _mm_storeu_si128(to + k, floors);
 }
+
+// Texel 0 of a texture column that no column shows, for the open border.
+const uint32_t NoTexels[1] = {0};
 
 }  // namespace
 
@@ -118,15 +176,11 @@ void CastWalls() {
   float cameraX = -1.0f;
 
   // A camera inside a wall cell (a spectator may fly there) sees out of it.
+  FillWallGrid();
   const bool camInGrid = static_cast<unsigned>(mapX0) < unsigned(MapSize) &&
                          static_cast<unsigned>(mapY0) < unsigned(MapSize);
-  uint8_t saved = 0;
-  if (camInGrid) {
-    saved = Cell(mapX0, mapY0);
-    if (WallTiles.Has(saved)) Cell(mapX0, mapY0) = ' ';
-  }
+  if (camInGrid) WallGrid[(mapX0 + 1) * Ring + mapY0 + 1] = 0;
 
-  const uint32_t ceiling = CeilingColor, floor = FloorColor;
   for (int col = 0; col < ViewWidth; ++col) {
     float rayDirX = static_cast<float>(static_cast<long double>(PlaneX) * cameraX + DirX);
     float rayDirY = static_cast<float>(static_cast<long double>(PlaneY) * cameraX + DirY);
@@ -154,19 +208,24 @@ void CastWalls() {
       sideY = static_cast<float>((static_cast<long double>(mapY) + 1 - CamY) * deltaY);
     }
 
+    // A camera outside the grid and its ring looks at the border at once.
     int side = 0;
-    uint8_t hit = CellOrBorder(mapX, mapY);
-    while (!WallTiles.Has(hit)) {
-      if (sideX < sideY) {
-        sideX += deltaX;
-        mapX += stepX;
-        side = 0;
-      } else {
-        sideY += deltaY;
-        mapY += stepY;
-        side = 1;
+    uint8_t hit = '[';
+    if (mapX >= -1 && mapX <= MapSize && mapY >= -1 && mapY <= MapSize) {
+      // Which axis steps is a coin toss along most rays; taken without a branch, it costs
+      // no mispredicted jump per cell.
+      const int strideX = stepX * Ring;
+      int cell = (mapX + 1) * Ring + mapY + 1;
+      while ((hit = WallGrid[cell]) == 0) {
+        const bool alongX = sideX < sideY;
+        const float nextX = sideX + deltaX, nextY = sideY + deltaY;
+        sideX = alongX ? nextX : sideX;
+        sideY = alongX ? sideY : nextY;
+        mapX += alongX ? stepX : 0;
+        mapY += alongX ? 0 : stepY;
+        cell += alongX ? strideX : stepY;
+        side = alongX ? 0 : 1;
       }
-      hit = CellOrBorder(mapX, mapY);
     }
 
     float dist;
@@ -180,14 +239,13 @@ void CastWalls() {
     if (dist > FarthestWall) FarthestWall = dist;
     const int S = static_cast<int>(static_cast<long double>(EyeHeight) / dist * 1.25L);
     const uint16_t depth = static_cast<uint16_t>(static_cast<int64_t>(dist * 100.0L));
-    DepthBuffer[col][ViewHeight] = depth;
-
-    std::fill_n(DepthBuffer[col], ViewHeight, depth);
-    uint32_t* pixels = ColumnPixels[col];
+    std::fill_n(DepthBuffer[col], ViewHeight + 1, depth);
     if (hit == '[') {
       // The border is open space: sky and ground meet at the horizon row.
-      std::fill_n(pixels, 151, ceiling);
-      std::fill_n(pixels + 151, ViewHeight - 151, floor);
+      SpanStart[col] = 151;
+      SpanEnd[col] = 150;
+      TexStart[col] = TexStep[col] = 0.0f;
+      SpanTexels[col] = NoTexels;
     } else {
       const TWallTexture& T = WallTextures[hit];
       const int V = static_cast<int>(300.0L / dist);
@@ -200,35 +258,18 @@ void CastWalls() {
       int texX = static_cast<int>(static_cast<long double>(T.Width) * wallX);
       if ((side == 1 && rayDirY > 0) || (side == 0 && rayDirX < 0)) texX = T.Width - texX - 1;
       const float texStep = static_cast<float>(T.Height) / static_cast<float>(V + 1);
-      float texPos = top < 0 ? static_cast<float>(-top) * texStep : 0.0f;
-      const uint32_t* texels = side == 1 ? T.DarkPixels[texX] : T.Pixels[texX];
-      const int ceilingEnd = std::min(first, ViewHeight);
-      const int wallEnd = std::max(bottom, first - 1);
-      std::fill_n(pixels, ceilingEnd, ceiling);
-      for (int y = ceilingEnd; y <= wallEnd; ++y) {
-        pixels[y] = texels[static_cast<int>(texPos)];
-        texPos = texPos + texStep;
-      }
-      std::fill_n(pixels + wallEnd + 1, ViewHeight - 1 - wallEnd, floor);
+      SpanStart[col] = std::min(first, ViewHeight);
+      SpanEnd[col] = std::max(bottom, first - 1);
+      TexStart[col] = top < 0 ? static_cast<float>(-top) * texStep : 0.0f;
+      TexStep[col] = texStep;
+      SpanTexels[col] = side == 1 ? T.DarkPixels[texX] : T.Pixels[texX];
     }
     // The step is the exact decimal, not its nearest float: the sum is rounded once.
     cameraX = static_cast<float>(cameraX + 0.005L);
   }
 
-  if (camInGrid) Cell(mapX0, mapY0) = saved;
-
-  // The columns were drawn into a column-major picture, where each column is one run of
-  // memory; the frame is stored by rows. Copying it over in small square blocks keeps both
-  // sides in cache, where writing the frame a column at a time would touch a new cache line
-  // and, every few pixels, a new page with every pixel.
-  constexpr int Block = 16;
-  uint32_t* const frame = FrameBits;
-  for (int x0 = 0; x0 < ViewWidth; x0 += Block)
-    for (int y0 = 0; y0 < ViewHeight; y0 += Block) {
-      const int x1 = std::min(x0 + Block, ViewWidth), y1 = std::min(y0 + Block, ViewHeight);
-      for (int x = x0; x < x1; x += 4)
-        for (int y = y0; y < y1; y += 4) Transpose4(&ColumnPixels[x][y], frame + y * ViewWidth + x);
-    }
+  static_assert(ViewWidth % FillBlock == 0);
+  for (int x = 0; x < ViewWidth; x += FillBlock) FillColumns(x, CeilingColor, FloorColor);
 }
 
 void RenderFrame() {
