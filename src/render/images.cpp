@@ -9,9 +9,9 @@
 #include "platform/files.h"
 #include "shell/log.h"
 
-TWallTexture WallTextures[256];
-TSpriteImage DecorImages[256];
-TSpriteImage ItemImages[256];
+TCharTable<TWallTexture, 'A', 'Z'> WallTextures;
+TCharTable<TSpriteImage, 'a', 'z'> DecorImages;
+TCharTable<TSpriteImage, '0', '9'> ItemImages;
 TSpriteImage SkinImages[4][30];
 TSpriteImage EffectImages[3][4];
 QImage PanelBitmap;

@@ -19,11 +19,19 @@ struct TSpriteImage {
   uint8_t Lift;
 };
 
+// A table indexed by a character from First to Last, holding those entries only.
+template <typename T, char First, char Last>
+struct TCharTable {
+  T Entries[Last - First + 1];
+  T& operator[](int c) { return Entries[c - First]; }
+  const T& operator[](int c) const { return Entries[c - First]; }
+};
+
 // Indexed by the map character itself ('A'..'Z', 'a'..'z', '0'..'9'), by team and frame,
 // and by effect kind and frame.
-extern TWallTexture WallTextures[256];
-extern TSpriteImage DecorImages[256];
-extern TSpriteImage ItemImages[256];
+extern TCharTable<TWallTexture, 'A', 'Z'> WallTextures;
+extern TCharTable<TSpriteImage, 'a', 'z'> DecorImages;
+extern TCharTable<TSpriteImage, '0', '9'> ItemImages;
 extern TSpriteImage SkinImages[4][30];
 extern TSpriteImage EffectImages[3][4];
 

@@ -44,9 +44,9 @@ QImage SolidImage(int width, int height, uint32_t colour) {
 void RenderTest::SetUp() {
   ResetClientStateForTests();
   ResetWorld();
-  std::memset(WallTextures, 0, sizeof WallTextures);
-  std::memset(DecorImages, 0, sizeof DecorImages);
-  std::memset(ItemImages, 0, sizeof ItemImages);
+  std::memset(&WallTextures, 0, sizeof WallTextures);
+  std::memset(&DecorImages, 0, sizeof DecorImages);
+  std::memset(&ItemImages, 0, sizeof ItemImages);
   std::memset(SkinImages, 0, sizeof SkinImages);
   std::memset(EffectImages, 0, sizeof EffectImages);
   SetWindowLink(nullptr);
