@@ -38,9 +38,10 @@ std::string ToSystem(const QString& text) {
   return text.toLatin1().toStdString();
 }
 
+template <typename TLabel = QLabel>
 QLabel* MakeLabel(QWidget* parent, const char* name, const std::string& caption, int left,
                   int top) {
-  auto* label = new QLabel(parent);
+  auto* label = new TLabel(parent);
   label->setObjectName(name);
   label->move(left, top);
   SetLabelText(label, caption);
@@ -89,6 +90,12 @@ void SetLabelText(QLabel* label, const std::string& text) {
   const QRect r = label->fontMetrics().boundingRect(QRect(0, 0, 4096, 4096),
                                                     Qt::AlignLeft | Qt::AlignTop, measured);
   label->resize(r.width(), r.height());
+  // On the view the view draws the label: a new text with the old size moves nothing that
+  // would make it repaint.
+  if (auto* view = label->parentWidget() ? label->parentWidget()->findChild<TFrameView*>(
+                                               QString(), Qt::FindDirectChildrenOnly)
+                                         : nullptr)
+    if (dynamic_cast<TOverlayLabel*>(label)) view->update(label->geometry());
 }
 
 QRect TPageControl::PageRect() const {
@@ -111,32 +118,6 @@ class TNoFocusMarkDelegate : public QStyledItemDelegate {
   }
 };
 }  // namespace
-
-void TFrameView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  if (FrameImage.isNull()) {
-    p.fillRect(rect(), Qt::black);
-    return;
-  }
-  // Without smooth transformation the painter samples the nearest pixel.
-  p.drawImage(rect(), FrameImage);
-}
-
-void THudView::paintEvent(QPaintEvent*) {
-  if (HudImage.isNull()) return;
-  if (shown_.size() != HudImage.size())
-    shown_ = QImage(HudImage.size(), QImage::Format_ARGB32_Premultiplied);
-  // Every pixel is either opaque or wholly clear, so the premultiplied form is the plain
-  // colour and Qt draws it without converting it first.
-  for (int y = 0; y < HudImage.height(); ++y) {
-    const auto* from = reinterpret_cast<const QRgb*>(HudImage.constScanLine(y));
-    auto* to = reinterpret_cast<QRgb*>(shown_.scanLine(y));
-    for (int x = 0; x < HudImage.width(); ++x)
-      to[x] = (from[x] & 0x00FFFFFFu) == 0x00FFFFFFu ? 0u : (from[x] | 0xFF000000u);
-  }
-  QPainter p(this);
-  p.drawImage(rect(), shown_);
-}
 
 TForm1::TForm1() {
   Form1 = this;
@@ -172,19 +153,22 @@ TForm1::TForm1() {
   Image1 = new TFrameView(TabSheet4);
   Image1->setObjectName("Image1");
   Image1->setGeometry(0, 0, 793, 521);
-  Label6 = MakeLabel(TabSheet4, "Label6", "FPS:", 2, 504);
+  Label6 = MakeLabel<TOverlayLabel>(TabSheet4, "Label6", "FPS:", 2, 504);
   Label6->setFont(PixelFont(font, 16));
   SetLabelText(Label6, "FPS:");
-  Label7 = MakeLabel(TabSheet4, "Label7", "log", 0, 0);
-  Label8 = MakeLabel(TabSheet4, "Label8", "score", 0, 168);
-  Label9 = MakeLabel(TabSheet4, "Label9", "ping", 40, 168);
-  Label10 = MakeLabel(TabSheet4, "Label10", "name", 72, 168);
-  Label11 = new QLabel(" PAUSE CONTROL ", TabSheet4);
+  Label7 = MakeLabel<TOverlayLabel>(TabSheet4, "Label7", "log", 0, 0);
+  Label8 = MakeLabel<TOverlayLabel>(TabSheet4, "Label8", "score", 0, 168);
+  Label9 = MakeLabel<TOverlayLabel>(TabSheet4, "Label9", "ping", 40, 168);
+  Label10 = MakeLabel<TOverlayLabel>(TabSheet4, "Label10", "name", 72, 168);
+  auto* pause = new TOverlayLabel(" PAUSE CONTROL ", TabSheet4);
+  // Its black background is filled by its own paint, not by Qt's: a widget that Qt fills
+  // counts as opaque, and Qt would keep the view from painting where its mask lies.
+  pause->Opaque = true;
+  Label11 = pause;
   Label11->setObjectName("Label11");
   Label11->setGeometry(270, 210, 256, 32);
   Label11->setAlignment(Qt::AlignCenter);
   Label11->setFont(PixelFont(font, 27, true));
-  Label11->setAutoFillBackground(true);
   {
     QPalette p = Label11->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -194,13 +178,21 @@ TForm1::TForm1() {
     Label11->setPalette(p);
   }
   Label11->setVisible(ControlPaused);
-  Label2 = MakeLabel(TabSheet4, "Label2", "limit 0 map ", 0, 152);
+  Label2 = MakeLabel<TOverlayLabel>(TabSheet4, "Label2", "limit 0 map ", 0, 152);
   Image3 = new THudView(TabSheet4);
   Image3->setObjectName("Image3");
   Image3->setGeometry(0, 0, 545, 241);
   Image3->setAttribute(Qt::WA_TransparentForMouseEvents);
-  Label14 = MakeLabel(TabSheet4, "Label14", "teams scores:", 0, 184);
+  Label14 = MakeLabel<TOverlayLabel>(TabSheet4, "Label14", "teams scores:", 0, 184);
   for (QLabel* l : {Label6, Label7, Label8, Label9, Label10, Label2, Label14}) MakeOverlayLabel(l);
+  for (QWidget* layer :
+       {static_cast<QWidget*>(Label6), static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label8),
+        static_cast<QWidget*>(Label9), static_cast<QWidget*>(Label10),
+        static_cast<QWidget*>(Label11), static_cast<QWidget*>(Label2),
+        static_cast<QWidget*>(Image3), static_cast<QWidget*>(Label14)})
+    Image1->AddLayer(layer);
+  Image1->Hud = Image3;
+  Image1->Pause = Label11;
   ChatBox = new QLineEdit(TabSheet4);
   ChatBox->setObjectName("ChatBox");
   ChatBox->setGeometry(0, 526, 793, 21);
@@ -339,11 +331,12 @@ void TForm1::SetChatText(const std::string& text) {
 
 void TForm1::FrameChanged() {
   Image1->update();
-  Image3->update();
 }
 
 void TForm1::SetHudVisible(bool visible) {
-  Image3->setVisible(visible);
+  // The view draws the HUD when it paints; hiding and showing the widget around the
+  // overlay's drawing would only make the page repaint twice.
+  Image1->HudShown = visible;
 }
 
 void TForm1::SaveClientArea(const std::string& path) {

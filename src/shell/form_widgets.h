@@ -11,6 +11,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QWidget>
+#include <vector>
 
 #include "shell/form.h"
 #include "shell/link.h"
@@ -22,26 +23,63 @@ class TPageControl : public QTabWidget {
   QRect PageRect() const;
 };
 
-// Image1: the frame buffer, stretched to the control with nearest-neighbour sampling.
+// A label of the Game page that floats over the view. Where it lies on the view, the view
+// draws it (from an image of its text, made again when the text changes); it paints only
+// what sticks out of the view itself.
+class TOverlayLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  // The label as it paints itself, at the given device pixel ratio, premultiplied.
+  void Cache(qreal ratio);
+  const QImage& Image() const { return image_; }
+  bool Within = false;  // wholly on the view: the view draws all of it
+  bool Opaque = false;  // paints its background (the palette's window colour) first
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage image_;
+  QString text_;
+  QSize size_;
+  bool enabled_ = true;
+  qreal ratio_ = 0;
+};
+
+// Image1: the frame buffer stretched to the control with nearest-neighbour sampling, with
+// the layers over it (the overlay labels and the HUD, bottom-up) composed into one picture.
 class TFrameView : public QWidget {
  public:
-  using QWidget::QWidget;
+  explicit TFrameView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel of it is painted
+  }
+  // Layers are added bottom-up; each is watched for moves and masked to what sticks out.
+  void AddLayer(QWidget* layer);
+  void Remask(QWidget* layer);
+  QWidget* Hud = nullptr;    // the layer that is the HUD overlay
+  QWidget* Pause = nullptr;  // the pause label
+  bool HudShown = true;
+  std::vector<QWidget*> Layers;
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Compose(qreal ratio);
+  void ComposeHud(qreal ratio);
+  QImage picture_;
 };
 
-// Image3: the HUD picture, stretched, its white pixels transparent.
+// Image3: the place of the HUD picture, stretched, its white pixels transparent; the view
+// draws it.
 class THudView : public QWidget {
  public:
   using QWidget::QWidget;
 
  protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  // The overlay with its white made clear, reused from paint to paint.
-  QImage shown_;
+  void paintEvent(QPaintEvent*) override {}
 };
 
 class TForm1 : public QWidget, public TWindowLink {

@@ -1,0 +1,253 @@
+// The Game page's picture. The view (Image1), the overlay labels over it and the HUD
+// (Image3) used to paint themselves, each stretched or laid out anew with every frame. Now
+// the view composes them into one picture once per frame, at the size the window shows it,
+// and paints that: the labels from images of their text made again only when the text
+// changes, the HUD scaled once by whole pixels. The picture is exactly what the separate
+// widgets showed: the scaling takes the very pixels the painter's stretch took, and the
+// labels are blended by the painter's own blend.
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "render/frame.h"
+#include "render/hud.h"
+#include "shell/form_widgets.h"
+
+namespace {
+
+// For every column and row of a picture of size to, the column and row of from that the
+// painter's stretch of from onto it shows. Read back from the painter itself, once per
+// size: a picture whose pixels name their own column and row, stretched.
+struct TNearest {
+  QSize From, To;
+  qreal Ratio = 0;
+  QRect Hole;
+  std::vector<int> Cols, Rows;
+  // Where the painter's stretch was split around a hole, the rows of the split in full:
+  // the place in from of each pixel (row << 12 | column), and for each row whether it is
+  // the row above it again.
+  std::vector<uint32_t> Map;
+  std::vector<char> SameAsAbove;
+
+  void Fit(QSize from, QSize to, qreal ratio, QRect hole = QRect()) {
+    if (from == From && to == To && ratio == Ratio && hole == Hole) return;
+    From = from, To = to, Ratio = ratio, Hole = hole;
+    QImage named(from, QImage::Format_RGB32);
+    for (int y = 0; y < from.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(named.scanLine(y));
+      for (int x = 0; x < from.width(); ++x)
+        line[x] = 0xFF000000u | uint32_t(y) << 12 | uint32_t(x);
+    }
+    const QSize device(qRound(to.width() * ratio), qRound(to.height() * ratio));
+    QImage stretched(device, QImage::Format_RGB32);
+    stretched.setDevicePixelRatio(ratio);
+    {
+      QPainter p(&stretched);
+      p.drawImage(QRect(QPoint(0, 0), to), named);
+      // An opaque widget over the view made Qt paint the view around it, and the stretch
+      // starts its steps afresh at each piece's edge.
+      if (!hole.isEmpty()) {
+        p.setClipRegion(QRegion(QRect(QPoint(0, 0), to)).subtracted(hole));
+        p.drawImage(QRect(QPoint(0, 0), to), named);
+      }
+    }
+    Cols.resize(device.width());
+    Rows.resize(device.height());
+    for (int x = 0; x < device.width(); ++x) Cols[x] = int(stretched.pixel(x, 0) & 0xFFFu);
+    for (int y = 0; y < device.height(); ++y) Rows[y] = int(stretched.pixel(0, y) >> 12 & 0xFFFu);
+    Map.assign(size_t(device.width()) * device.height(), 0);
+    SameAsAbove.assign(device.height(), 0);
+    for (int y = 0; y < device.height(); ++y) {
+      const auto* line = reinterpret_cast<const uint32_t*>(stretched.constScanLine(y));
+      for (int x = 0; x < device.width(); ++x)
+        Map[size_t(y) * device.width() + x] = line[x] & 0xFFFFFFu;
+      SameAsAbove[y] = y > 0 && std::equal(Map.begin() + ptrdiff_t(y) * device.width(),
+                                           Map.begin() + ptrdiff_t(y + 1) * device.width(),
+                                           Map.begin() + ptrdiff_t(y - 1) * device.width());
+    }
+  }
+};
+
+TNearest FrameScale, HudScale;
+
+// The painter's blend of a premultiplied pixel over another (per channel, x · a / 255
+// rounded as the painter rounds it). Text drawn on a pixel without alpha, as the frame's
+// are, is blended the same way.
+inline uint32_t ByteMul(uint32_t x, uint32_t a) {
+  uint64_t t = ((uint64_t(x) | uint64_t(x) << 24) & 0x00FF00FF00FF00FFull) * a;
+  t = (t + ((t >> 8) & 0x00FF00FF00FF00FFull) + 0x0080008000800080ull) >> 8;
+  t &= 0x00FF00FF00FF00FFull;
+  return uint32_t(t) | uint32_t(t >> 24);
+}
+
+inline uint32_t Over(uint32_t s, uint32_t d) {
+  return s + ByteMul(d, 255 - (s >> 24));
+}
+
+// Lays image (premultiplied, device pixels) at device position at onto picture.
+void Blend(QImage& picture, const QImage& image, QPoint at) {
+  const QRect onto = QRect(at, image.size()).intersected(picture.rect());
+  for (int y = onto.top(); y <= onto.bottom(); ++y) {
+    const auto* from = reinterpret_cast<const uint32_t*>(image.constScanLine(y - at.y())) - at.x();
+    auto* to = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+    for (int x = onto.left(); x <= onto.right(); ++x)
+      if (from[x]) to[x] = Over(from[x], to[x]);
+  }
+}
+
+}  // namespace
+
+void TOverlayLabel::Cache(qreal ratio) {
+  if (!image_.isNull() && text() == text_ && size() == size_ && isEnabled() == enabled_ &&
+      ratio == ratio_)
+    return;
+  text_ = text(), size_ = size(), enabled_ = isEnabled(), ratio_ = ratio;
+  image_ = QImage(qRound(width() * ratio), qRound(height() * ratio),
+                  QImage::Format_ARGB32_Premultiplied);
+  image_.setDevicePixelRatio(ratio);
+  image_.fill(Qt::transparent);
+  // The label itself is masked to what sticks out of the view, and rendering it would
+  // keep to that mask: an unmasked twin off the screen, set up alike, paints it whole.
+  static QLabel* const twin = new QLabel;
+  twin->setFont(font());
+  twin->setPalette(palette());
+  twin->setAlignment(alignment());
+  twin->setTextFormat(textFormat());
+  twin->setAutoFillBackground(Opaque);
+  twin->setEnabled(isEnabled());
+  twin->setText(text());
+  twin->resize(size());
+  twin->render(&image_, QPoint(), QRegion(),
+               Opaque ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+}
+
+void TOverlayLabel::paintEvent(QPaintEvent* event) {
+  // Within the view the view draws the label; only what sticks out is painted here (the
+  // mask keeps the rest of the label from being asked for).
+  if (Within) return;
+  if (Opaque) QPainter(this).fillRect(rect(), palette().window());
+  QLabel::paintEvent(event);
+}
+
+void TFrameView::paintEvent(QPaintEvent*) {
+  const qreal ratio = devicePixelRatioF();
+  const QSize device(qRound(width() * ratio), qRound(height() * ratio));
+  if (picture_.size() != device) {
+    picture_ = QImage(device, QImage::Format_RGB32);
+    picture_.setDevicePixelRatio(ratio);
+  }
+  Compose(ratio);
+  QPainter p(this);
+  p.drawImage(QPoint(0, 0), picture_);
+}
+
+void TFrameView::Compose(qreal ratio) {
+  const int w = picture_.width(), h = picture_.height();
+  if (FrameImage.isNull()) {
+    picture_.fill(Qt::black);
+  } else {
+    // The pause label was the one opaque widget over the view.
+    const QRect hole = Pause && !Pause->isHidden() ? Pause->geometry().translated(-pos()) : QRect();
+    FrameScale.Fit(FrameImage.size(), size(), ratio, hole);
+    const auto* frame = FrameImage.constBits();
+    const qsizetype line = FrameImage.bytesPerLine();
+    const uint32_t* map = FrameScale.Map.data();
+    for (int y = 0; y < h; ++y, map += w) {
+      auto* to = reinterpret_cast<uint32_t*>(picture_.scanLine(y));
+      if (FrameScale.SameAsAbove[y]) {
+        std::memcpy(to, picture_.constScanLine(y - 1), size_t(w) * 4);
+        continue;
+      }
+      for (int x = 0; x < w; ++x) {
+        const uint32_t m = map[x];
+        to[x] = reinterpret_cast<const uint32_t*>(frame + (m >> 12) * line)[m & 0xFFFu];
+      }
+    }
+  }
+  for (QWidget* layer : Layers) {
+    if (layer->isHidden()) continue;
+    if (layer == Hud) {
+      if (HudShown) ComposeHud(ratio);
+      continue;
+    }
+    auto* label = static_cast<TOverlayLabel*>(layer);
+    label->Cache(ratio);
+    Blend(picture_, label->Image(), QPoint(qRound(label->x() * ratio), qRound(label->y() * ratio)));
+  }
+}
+
+void TFrameView::ComposeHud(qreal ratio) {
+  if (HudImage.isNull()) return;
+  QImage hud = HudImage;
+  if (hud.format() != QImage::Format_RGB32 && hud.format() != QImage::Format_ARGB32)
+    hud = hud.convertToFormat(QImage::Format_RGB32);
+  HudScale.Fit(hud.size(), Hud->size(), ratio);
+  const QPoint at(qRound(Hud->x() * ratio), qRound(Hud->y() * ratio));
+  const int w = int(HudScale.Cols.size()), h = int(HudScale.Rows.size());
+  // Per row of the HUD, the span of its columns that are not white: the rest shows the view.
+  std::vector<int> first(hud.height()), last(hud.height());
+  for (int r = 0; r < hud.height(); ++r) {
+    const auto* line = reinterpret_cast<const uint32_t*>(hud.constScanLine(r));
+    int a = 0, b = hud.width() - 1;
+    while (a <= b && (line[a] & 0x00FFFFFFu) == 0x00FFFFFFu) ++a;
+    while (b >= a && (line[b] & 0x00FFFFFFu) == 0x00FFFFFFu) --b;
+    first[r] = a, last[r] = b;
+  }
+  const int* cols = HudScale.Cols.data();
+  for (int y = std::max(0, -at.y()); y < h && at.y() + y < picture_.height(); ++y) {
+    const int r = HudScale.Rows[y];
+    if (first[r] > last[r]) continue;
+    const auto* from = reinterpret_cast<const uint32_t*>(hud.constScanLine(r));
+    auto* to = reinterpret_cast<uint32_t*>(picture_.scanLine(at.y() + y)) + at.x();
+    const int x1 = std::min(w, picture_.width() - at.x());
+    for (int x = std::max(0, -at.x()); x < x1; ++x) {
+      const int c = cols[x];
+      if (c < first[r] || c > last[r]) continue;
+      const uint32_t p = from[c];
+      if ((p & 0x00FFFFFFu) != 0x00FFFFFFu) to[x] = p | 0xFF000000u;
+    }
+  }
+}
+
+bool TFrameView::eventFilter(QObject* watched, QEvent* event) {
+  // A layer that moves, changes size or shows or hides changes the view's picture; the
+  // labels are masked anew to what sticks out of the view.
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+      Remask(static_cast<QWidget*>(watched));
+      update();
+      break;
+    case QEvent::Show:
+    case QEvent::Hide:
+      update();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void TFrameView::resizeEvent(QResizeEvent*) {
+  for (QWidget* layer : Layers) Remask(layer);
+}
+
+void TFrameView::Remask(QWidget* layer) {
+  if (layer == this) return;
+  const QRect view = geometry().translated(-layer->pos());
+  const QRegion outside = QRegion(layer->rect()).subtracted(view);
+  auto* label = dynamic_cast<TOverlayLabel*>(layer);
+  if (label) label->Within = outside.isEmpty();
+  // A region that misses the widget hides all of it; an empty one would mean no mask.
+  const QRegion mask = outside.isEmpty() ? QRegion(-1, -1, 1, 1) : outside;
+  if (layer->mask() != mask) layer->setMask(mask);
+}
+
+void TFrameView::AddLayer(QWidget* layer) {
+  Layers.push_back(layer);
+  layer->installEventFilter(this);
+  Remask(layer);
+}
