@@ -11,6 +11,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 #include "shell/form.h"
@@ -70,6 +71,8 @@ class TFrameView : public QWidget {
   void Compose(qreal ratio);
   void ComposeHud(qreal ratio);
   QImage picture_;
+  std::vector<std::pair<int, int>> runs_;  // HUD runs that are not white: picture columns
+  std::vector<int> runStart_;              // each HUD row's first run; one more at the end
 };
 
 // Image3: the place of the HUD picture, stretched, its white pixels transparent; the view

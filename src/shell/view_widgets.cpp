@@ -26,11 +26,14 @@ struct TNearest {
   qreal Ratio = 0;
   QRect Hole;
   std::vector<int> Cols, Rows;
-  // Where the painter's stretch was split around a hole, the rows of the split in full:
-  // the place in from of each pixel (row << 12 | column), and for each row whether it is
-  // the row above it again.
+  // Where the painter's stretch was split around a hole, the rows that the split changed
+  // in full: the place in from of each of their pixels (row << 12 | column), the row's
+  // start in Map or -1; and for each row whether it is the row above it again.
   std::vector<uint32_t> Map;
+  std::vector<int> MapRow;
   std::vector<char> SameAsAbove;
+  // For each column of from, the first column of to that shows it or one further right.
+  std::vector<int> FirstCol;
 
   void Fit(QSize from, QSize to, qreal ratio, QRect hole = QRect()) {
     if (from == From && to == To && ratio == Ratio && hole == Hole) return;
@@ -58,16 +61,28 @@ struct TNearest {
     Rows.resize(device.height());
     for (int x = 0; x < device.width(); ++x) Cols[x] = int(stretched.pixel(x, 0) & 0xFFFu);
     for (int y = 0; y < device.height(); ++y) Rows[y] = int(stretched.pixel(0, y) >> 12 & 0xFFFu);
-    Map.assign(size_t(device.width()) * device.height(), 0);
+    Map.clear();
+    MapRow.assign(device.height(), -1);
     SameAsAbove.assign(device.height(), 0);
+    std::vector<uint32_t> line(device.width()), above;
     for (int y = 0; y < device.height(); ++y) {
-      const auto* line = reinterpret_cast<const uint32_t*>(stretched.constScanLine(y));
-      for (int x = 0; x < device.width(); ++x)
-        Map[size_t(y) * device.width() + x] = line[x] & 0xFFFFFFu;
-      SameAsAbove[y] = y > 0 && std::equal(Map.begin() + ptrdiff_t(y) * device.width(),
-                                           Map.begin() + ptrdiff_t(y + 1) * device.width(),
-                                           Map.begin() + ptrdiff_t(y - 1) * device.width());
+      const auto* shown = reinterpret_cast<const uint32_t*>(stretched.constScanLine(y));
+      bool split = false;
+      for (int x = 0; x < device.width(); ++x) {
+        line[x] = shown[x] & 0xFFFFFFu;
+        split |= line[x] != (uint32_t(Rows[y]) << 12 | uint32_t(Cols[x]));
+      }
+      if (split) {
+        MapRow[y] = int(Map.size());
+        Map.insert(Map.end(), line.begin(), line.end());
+      }
+      SameAsAbove[y] = y > 0 && line == above;
+      above.swap(line);
+      line.resize(device.width());
     }
+    FirstCol.assign(from.width() + 1, device.width());
+    for (int x = device.width() - 1; x >= 0; --x)
+      for (int c = Cols[x]; c >= 0 && FirstCol[c] > x; --c) FirstCol[c] = x;
   }
 };
 
@@ -154,17 +169,23 @@ void TFrameView::Compose(qreal ratio) {
     FrameScale.Fit(FrameImage.size(), size(), ratio, hole);
     const auto* frame = FrameImage.constBits();
     const qsizetype line = FrameImage.bytesPerLine();
-    const uint32_t* map = FrameScale.Map.data();
-    for (int y = 0; y < h; ++y, map += w) {
-      auto* to = reinterpret_cast<uint32_t*>(picture_.scanLine(y));
+    uchar* const bits = picture_.bits();
+    const qsizetype stride = picture_.bytesPerLine();
+    const int* cols = FrameScale.Cols.data();
+    for (int y = 0; y < h; ++y) {
+      auto* to = reinterpret_cast<uint32_t*>(bits + y * stride);
       if (FrameScale.SameAsAbove[y]) {
-        std::memcpy(to, picture_.constScanLine(y - 1), size_t(w) * 4);
+        std::memcpy(to, to - stride / 4, size_t(w) * 4);
         continue;
       }
-      for (int x = 0; x < w; ++x) {
-        const uint32_t m = map[x];
-        to[x] = reinterpret_cast<const uint32_t*>(frame + (m >> 12) * line)[m & 0xFFFu];
+      if (FrameScale.MapRow[y] >= 0) {
+        const uint32_t* map = FrameScale.Map.data() + FrameScale.MapRow[y];
+        for (int x = 0; x < w; ++x)
+          to[x] = reinterpret_cast<const uint32_t*>(frame + (map[x] >> 12) * line)[map[x] & 0xFFFu];
+        continue;
       }
+      const auto* from = reinterpret_cast<const uint32_t*>(frame + FrameScale.Rows[y] * line);
+      for (int x = 0; x < w; ++x) to[x] = from[cols[x]];
     }
   }
   for (QWidget* layer : Layers) {
@@ -187,28 +208,45 @@ void TFrameView::ComposeHud(qreal ratio) {
   HudScale.Fit(hud.size(), Hud->size(), ratio);
   const QPoint at(qRound(Hud->x() * ratio), qRound(Hud->y() * ratio));
   const int w = int(HudScale.Cols.size()), h = int(HudScale.Rows.size());
-  // Per row of the HUD, the span of its columns that are not white: the rest shows the view.
-  std::vector<int> first(hud.height()), last(hud.height());
+  // The runs of each row of the HUD that are not white, as columns of the picture: the
+  // rest shows the view. A row of the picture that shows the same HUD row as the one above
+  // copies its runs from there.
+  runs_.clear();
+  runStart_.assign(hud.height() + 1, 0);
+  const int* firstCol = HudScale.FirstCol.data();
   for (int r = 0; r < hud.height(); ++r) {
+    runStart_[r] = int(runs_.size());
     const auto* line = reinterpret_cast<const uint32_t*>(hud.constScanLine(r));
-    int a = 0, b = hud.width() - 1;
-    while (a <= b && (line[a] & 0x00FFFFFFu) == 0x00FFFFFFu) ++a;
-    while (b >= a && (line[b] & 0x00FFFFFFu) == 0x00FFFFFFu) --b;
-    first[r] = a, last[r] = b;
+    for (int c = 0; c < hud.width();) {
+      if ((line[c] & 0x00FFFFFFu) == 0x00FFFFFFu) {
+        ++c;
+        continue;
+      }
+      const int a = c;
+      while (c < hud.width() && (line[c] & 0x00FFFFFFu) != 0x00FFFFFFu) ++c;
+      runs_.push_back({firstCol[a], firstCol[c]});
+    }
   }
+  runStart_[hud.height()] = int(runs_.size());
   const int* cols = HudScale.Cols.data();
+  uchar* const bits = picture_.bits();
+  const qsizetype stride = picture_.bytesPerLine();
+  const int left = std::max(0, -at.x()), right = std::min(w, picture_.width() - at.x());
+  int above = -1;
   for (int y = std::max(0, -at.y()); y < h && at.y() + y < picture_.height(); ++y) {
     const int r = HudScale.Rows[y];
-    if (first[r] > last[r]) continue;
+    auto* to = reinterpret_cast<uint32_t*>(bits + (at.y() + y) * stride) + at.x();
     const auto* from = reinterpret_cast<const uint32_t*>(hud.constScanLine(r));
-    auto* to = reinterpret_cast<uint32_t*>(picture_.scanLine(at.y() + y)) + at.x();
-    const int x1 = std::min(w, picture_.width() - at.x());
-    for (int x = std::max(0, -at.x()); x < x1; ++x) {
-      const int c = cols[x];
-      if (c < first[r] || c > last[r]) continue;
-      const uint32_t p = from[c];
-      if ((p & 0x00FFFFFFu) != 0x00FFFFFFu) to[x] = p | 0xFF000000u;
+    for (int k = runStart_[r]; k < runStart_[r + 1]; ++k) {
+      const int x0 = std::max(runs_[k].first, left), x1 = std::min(runs_[k].second, right);
+      if (x0 >= x1) continue;
+      if (r == above) {
+        std::memcpy(to + x0, to + x0 - stride / 4, size_t(x1 - x0) * 4);
+      } else {
+        for (int x = x0; x < x1; ++x) to[x] = from[cols[x]] | 0xFF000000u;
+      }
     }
+    above = r;
   }
 }
 
