@@ -214,16 +214,17 @@ void TFrameView::ComposeHud(qreal ratio) {
   runs_.clear();
   runStart_.assign(hud.height() + 1, 0);
   const int* firstCol = HudScale.FirstCol.data();
+  const int hudW = hud.width();
   for (int r = 0; r < hud.height(); ++r) {
     runStart_[r] = int(runs_.size());
     const auto* line = reinterpret_cast<const uint32_t*>(hud.constScanLine(r));
-    for (int c = 0; c < hud.width();) {
+    for (int c = 0; c < hudW;) {
       if ((line[c] & 0x00FFFFFFu) == 0x00FFFFFFu) {
         ++c;
         continue;
       }
       const int a = c;
-      while (c < hud.width() && (line[c] & 0x00FFFFFFu) != 0x00FFFFFFu) ++c;
+      while (c < hudW && (line[c] & 0x00FFFFFFu) != 0x00FFFFFFu) ++c;
       runs_.push_back({firstCol[a], firstCol[c]});
     }
   }
