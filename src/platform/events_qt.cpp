@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -23,6 +24,11 @@ bool cursorHidden = false;
 bool KeyCodesAreXKeyCodes() {
   return OnX11() || QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
+
+// The pointer as the last motion event put it, in screen coordinates: the tick reads it
+// from here instead of asking the window system, which would cost a round trip.
+QPoint pointerAt;
+bool pointerKnown = false;
 
 class TKeyFilter : public QObject {
  public:
@@ -46,6 +52,10 @@ class TKeyFilter : public QObject {
         if (vk) KeyEvent(vk, event->type() != QEvent::MouseButtonRelease);
         break;
       }
+      case QEvent::MouseMove:
+        pointerAt = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        pointerKnown = true;
+        break;
       case QEvent::WindowActivate:
         if (watched == mainWindow) {
           SetMainWindowActive(true);
@@ -72,12 +82,21 @@ TKeyFilter* filter = nullptr;
 void MoveCursor(int x, int y) {
   // Called every tick while playing: a grab that was refused is tried again here.
   UpdatePointerGrab();
-  QCursor::setPos(x, y);
+  pointerAt = QPoint(x, y);
+  pointerKnown = true;
+  // QCursor::setPos would first ask where the pointer is, to skip a move to where it
+  // already is.
+  const qreal ratio = mainWindow ? mainWindow->devicePixelRatioF() : 1.0;
+  if (!WarpPointer(qRound(x * ratio), qRound(y * ratio))) QCursor::setPos(x, y);
 }
 
 TPoint ReadCursor() {
-  const QPoint p = QCursor::pos();
-  return TPoint{p.x(), p.y()};
+  if (!pointerKnown) {
+    // Once, before the first motion event.
+    pointerAt = QCursor::pos();
+    pointerKnown = true;
+  }
+  return TPoint{pointerAt.x(), pointerAt.y()};
 }
 
 void CursorVisibility(bool visible) {

@@ -88,6 +88,15 @@ bool PointerGrabHeld() {
   return grabHeld;
 }
 
+bool WarpPointer(int x, int y) {
+  xcb_connection_t* c = Connection();
+  if (!c) return false;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y));
+  xcb_flush(c);
+  return true;
+}
+
 void MarkKeysDownNow() {
   xcb_connection_t* c = Connection();
   if (!c) return;

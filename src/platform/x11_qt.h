@@ -19,6 +19,10 @@ void UpdatePointerGrab();
 void ReleasePointerGrab();
 bool PointerGrabHeld();
 
+// Moves the pointer to (x, y) of the screen, in device pixels, with one request that waits
+// for no reply; false when not on X.
+bool WarpPointer(int x, int y);
+
 // Every key and mouse button that is physically down now goes into the key table as a
 // fresh press (the window has just become active: presses made elsewhere were not seen).
 void MarkKeysDownNow();
