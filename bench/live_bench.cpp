@@ -13,6 +13,7 @@
 
 #include "render/frame.h"
 #include "render/images.h"
+#include "maps.h"
 #include "render_bench.h"
 #include "shell/form.h"
 #include "shell/form_widgets.h"
@@ -27,12 +28,13 @@ const std::filesystem::path GameDir = VORLEN_GAME_DIR;
 
 // The Great Hall from inside its pillared hall, looking north past the L pillar.
 bool BuildLiveScene() {
-  std::string rows[64];
-  if (!ReadMapRows((GameDir / "maps" / "greathall.map").string(), rows)) return false;
+  TMapFile map;
+  std::string error;
+  if (!LoadMapFile((GameDir / "maps" / "greathall.map").string(), map, error)) return false;
   ResetClientStateForTests();
   ResetWorld();
   for (int y = 0; y < MapSize; ++y)
-    for (int x = 0; x < MapSize; ++x) Cell(x, y) = static_cast<uint8_t>(rows[y][x]);
+    for (int x = 0; x < MapSize; ++x) Cell(x, y) = static_cast<uint8_t>(map.Rows[y][x]);
   ScanMapObjects();
   for (int i = 1; i <= MaxItems; ++i) Items[i].Present = Items[i].Kind != 0;
   // The pictures are read relative to the working directory, a scratch folder here.

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <string>
 
 extern double MemsetNs;  // one clear of the frame and the depth buffer, in nanoseconds
 
@@ -21,6 +20,3 @@ void Timed(benchmark::State& state, F body) {
                     double(state.iterations());
   state.counters["vs_memset"] = ns / MemsetNs;
 }
-
-// The grid of a map text file, row y in rows[y] (bench/map_file.cpp, the server's reader).
-bool ReadMapRows(const std::string& path, std::string (&rows)[64]);

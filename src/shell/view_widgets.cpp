@@ -5,6 +5,7 @@
 // changes, the HUD scaled once by whole pixels. The picture is exactly what the separate
 // widgets showed: the scaling takes the very pixels the painter's stretch took, and the
 // labels are blended by the painter's own blend.
+#include <emmintrin.h>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -34,6 +35,11 @@ struct TNearest {
   std::vector<char> SameAsAbove;
   // For each column of from, the first column of to that shows it or one further right.
   std::vector<int> FirstCol;
+  struct TRun {
+    int At, From, Count;  // Count columns of from, from From on, shown from column At on
+    enum { Twice, Once, Other } Kind;
+  };
+  std::vector<TRun> Runs;
 
   void Fit(QSize from, QSize to, qreal ratio, QRect hole = QRect()) {
     if (from == From && to == To && ratio == Ratio && hole == Hole) return;
@@ -83,6 +89,31 @@ struct TNearest {
     FirstCol.assign(from.width() + 1, device.width());
     for (int x = device.width() - 1; x >= 0; --x)
       for (int c = Cols[x]; c >= 0 && FirstCol[c] > x; --c) FirstCol[c] = x;
+    // A row as runs: columns shown twice each, columns shown once each, or any other column.
+    Runs.clear();
+    for (int x = 0; x < device.width();) {
+      auto twice = [&](int at) {
+        return at + 1 < device.width() && Cols[at + 1] == Cols[at] &&
+               (at + 2 >= device.width() || Cols[at + 2] != Cols[at]) &&
+               (at == 0 || Cols[at - 1] != Cols[at]);
+      };
+      auto once = [&](int at) {
+        return (at + 1 >= device.width() || Cols[at + 1] != Cols[at]) &&
+               (at == 0 || Cols[at - 1] != Cols[at]);
+      };
+      TRun run{x, Cols[x], 0, TRun::Other};
+      if (twice(x)) {
+        run.Kind = TRun::Twice;
+        while (x < device.width() && twice(x) && Cols[x] == run.From + run.Count)
+          x += 2, ++run.Count;
+      } else if (once(x)) {
+        run.Kind = TRun::Once;
+        while (x < device.width() && once(x) && Cols[x] == run.From + run.Count) ++x, ++run.Count;
+      } else {
+        ++x, run.Count = 1;
+      }
+      Runs.push_back(run);
+    }
   }
 };
 
@@ -185,7 +216,25 @@ void TFrameView::Compose(qreal ratio) {
         continue;
       }
       const auto* from = reinterpret_cast<const uint32_t*>(frame + FrameScale.Rows[y] * line);
-      for (int x = 0; x < w; ++x) to[x] = from[cols[x]];
+      for (const TNearest::TRun& run : FrameScale.Runs) {
+        const uint32_t* src = from + run.From;
+        uint32_t* dst = to + run.At;
+        if (run.Kind == TNearest::TRun::Twice) {
+          int k = 0;
+          for (; k + 4 <= run.Count; k += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k),
+                             _mm_unpacklo_epi32(four, four));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 4),
+                             _mm_unpackhi_epi32(four, four));
+          }
+          for (; k < run.Count; ++k) dst[2 * k] = dst[2 * k + 1] = src[k];
+        } else if (run.Kind == TNearest::TRun::Once) {
+          std::memcpy(dst, src, size_t(run.Count) * 4);
+        } else {
+          dst[0] = from[cols[run.At]];
+        }
+      }
     }
   }
   for (QWidget* layer : Layers) {
