@@ -68,9 +68,9 @@ class TFrameView : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Compose(qreal ratio);
-  void ComposeHud(qreal ratio);
-  QImage picture_;
+  void Compose(QImage& picture, qreal ratio);
+  void ComposeHud(QImage& picture, qreal ratio);
+  QImage picture_;  // where the view is composed when it cannot be composed in place
   std::vector<std::pair<int, int>> runs_;  // HUD runs that are not white: picture columns
   std::vector<int> runStart_;              // each HUD row's first run; one more at the end
 };

@@ -7,6 +7,7 @@
 // labels are blended by the painter's own blend.
 #include <emmintrin.h>
 #include <QEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -136,10 +137,20 @@ inline uint32_t Over(uint32_t s, uint32_t d) {
 // Lays image (premultiplied, device pixels) at device position at onto picture.
 void Blend(QImage& picture, const QImage& image, QPoint at) {
   const QRect onto = QRect(at, image.size()).intersected(picture.rect());
+  uchar* const bits = picture.bits();
+  const qsizetype stride = picture.bytesPerLine();
   for (int y = onto.top(); y <= onto.bottom(); ++y) {
     const auto* from = reinterpret_cast<const uint32_t*>(image.constScanLine(y - at.y())) - at.x();
-    auto* to = reinterpret_cast<uint32_t*>(picture.scanLine(y));
-    for (int x = onto.left(); x <= onto.right(); ++x)
+    auto* to = reinterpret_cast<uint32_t*>(bits + y * stride);
+    int x = onto.left();
+    // Most of a label is clear: four clear pixels are passed over at once.
+    for (; x + 4 <= onto.right() + 1; x += 4) {
+      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_setzero_si128())) == 0xFFFF) continue;
+      for (int k = x; k < x + 4; ++k)
+        if (from[k]) to[k] = Over(from[k], to[k]);
+    }
+    for (; x <= onto.right(); ++x)
       if (from[x]) to[x] = Over(from[x], to[x]);
   }
 }
@@ -181,27 +192,43 @@ void TOverlayLabel::paintEvent(QPaintEvent* event) {
 void TFrameView::paintEvent(QPaintEvent*) {
   const qreal ratio = devicePixelRatioF();
   const QSize device(qRound(width() * ratio), qRound(height() * ratio));
+  QPainter p(this);
+  // Painting into a picture of the window's own format (the window's backing store, or the
+  // picture a render() paints into), the view is composed in place: no picture of its own
+  // to copy over afterwards.
+  QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+  if (target && target->devType() == QInternal::Image &&
+      p.deviceTransform().type() <= QTransform::TxTranslate) {
+    auto* image = static_cast<QImage*>(target);
+    const QPoint at = p.deviceTransform().map(QPointF(0, 0)).toPoint();
+    if (image->format() == QImage::Format_RGB32 && image->devicePixelRatio() == ratio &&
+        QRect(QPoint(0, 0), image->size()).contains(QRect(at, device))) {
+      QImage onto(image->bits() + at.y() * image->bytesPerLine() + at.x() * 4, device.width(),
+                  device.height(), image->bytesPerLine(), QImage::Format_RGB32);
+      Compose(onto, ratio);
+      return;
+    }
+  }
   if (picture_.size() != device) {
     picture_ = QImage(device, QImage::Format_RGB32);
     picture_.setDevicePixelRatio(ratio);
   }
-  Compose(ratio);
-  QPainter p(this);
+  Compose(picture_, ratio);
   p.drawImage(QPoint(0, 0), picture_);
 }
 
-void TFrameView::Compose(qreal ratio) {
-  const int w = picture_.width(), h = picture_.height();
+void TFrameView::Compose(QImage& picture, qreal ratio) {
+  const int w = picture.width(), h = picture.height();
   if (FrameImage.isNull()) {
-    picture_.fill(Qt::black);
+    picture.fill(Qt::black);
   } else {
     // The pause label was the one opaque widget over the view.
     const QRect hole = Pause && !Pause->isHidden() ? Pause->geometry().translated(-pos()) : QRect();
     FrameScale.Fit(FrameImage.size(), size(), ratio, hole);
     const auto* frame = FrameImage.constBits();
     const qsizetype line = FrameImage.bytesPerLine();
-    uchar* const bits = picture_.bits();
-    const qsizetype stride = picture_.bytesPerLine();
+    uchar* const bits = picture.bits();
+    const qsizetype stride = picture.bytesPerLine();
     const int* cols = FrameScale.Cols.data();
     for (int y = 0; y < h; ++y) {
       auto* to = reinterpret_cast<uint32_t*>(bits + y * stride);
@@ -240,16 +267,16 @@ void TFrameView::Compose(qreal ratio) {
   for (QWidget* layer : Layers) {
     if (layer->isHidden()) continue;
     if (layer == Hud) {
-      if (HudShown) ComposeHud(ratio);
+      if (HudShown) ComposeHud(picture, ratio);
       continue;
     }
     auto* label = static_cast<TOverlayLabel*>(layer);
     label->Cache(ratio);
-    Blend(picture_, label->Image(), QPoint(qRound(label->x() * ratio), qRound(label->y() * ratio)));
+    Blend(picture, label->Image(), QPoint(qRound(label->x() * ratio), qRound(label->y() * ratio)));
   }
 }
 
-void TFrameView::ComposeHud(qreal ratio) {
+void TFrameView::ComposeHud(QImage& picture, qreal ratio) {
   if (HudImage.isNull()) return;
   QImage hud = HudImage;
   if (hud.format() != QImage::Format_RGB32 && hud.format() != QImage::Format_ARGB32)
@@ -279,11 +306,11 @@ void TFrameView::ComposeHud(qreal ratio) {
   }
   runStart_[hud.height()] = int(runs_.size());
   const int* cols = HudScale.Cols.data();
-  uchar* const bits = picture_.bits();
-  const qsizetype stride = picture_.bytesPerLine();
-  const int left = std::max(0, -at.x()), right = std::min(w, picture_.width() - at.x());
+  uchar* const bits = picture.bits();
+  const qsizetype stride = picture.bytesPerLine();
+  const int left = std::max(0, -at.x()), right = std::min(w, picture.width() - at.x());
   int above = -1;
-  for (int y = std::max(0, -at.y()); y < h && at.y() + y < picture_.height(); ++y) {
+  for (int y = std::max(0, -at.y()); y < h && at.y() + y < picture.height(); ++y) {
     const int r = HudScale.Rows[y];
     auto* to = reinterpret_cast<uint32_t*>(bits + (at.y() + y) * stride) + at.x();
     const auto* from = reinterpret_cast<const uint32_t*>(hud.constScanLine(r));
