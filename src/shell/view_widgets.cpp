@@ -278,9 +278,12 @@ void TFrameView::Compose(QImage& picture, qreal ratio) {
 
 void TFrameView::ComposeHud(QImage& picture, qreal ratio) {
   if (HudImage.isNull()) return;
-  QImage hud = HudImage;
-  if (hud.format() != QImage::Format_RGB32 && hud.format() != QImage::Format_ARGB32)
-    hud = hud.convertToFormat(QImage::Format_RGB32);
+  // Read through a reference: a copy of a picture that a painter is open on is a deep copy.
+  QImage converted;
+  const bool plain =
+      HudImage.format() == QImage::Format_RGB32 || HudImage.format() == QImage::Format_ARGB32;
+  if (!plain) converted = HudImage.convertToFormat(QImage::Format_RGB32);
+  const QImage& hud = plain ? HudImage : converted;
   HudScale.Fit(hud.size(), Hud->size(), ratio);
   const QPoint at(qRound(Hud->x() * ratio), qRound(Hud->y() * ratio));
   const int w = int(HudScale.Cols.size()), h = int(HudScale.Rows.size());
