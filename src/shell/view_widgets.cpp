@@ -52,32 +52,50 @@ struct TNearest {
         line[x] = 0xFF000000u | uint32_t(y) << 12 | uint32_t(x);
     }
     const QSize device(qRound(to.width() * ratio), qRound(to.height() * ratio));
-    QImage stretched(device, QImage::Format_RGB32);
-    stretched.setDevicePixelRatio(ratio);
-    {
-      QPainter p(&stretched);
+    // The stretch drawn into a strip of the picture only (the rest is clipped away, the
+    // steps are the same): rows top..top + height - 1 of it.
+    auto strip = [&](int left, int top, int width, int height, const QRegion& clip) {
+      QImage into(width, height, QImage::Format_RGB32);
+      into.setDevicePixelRatio(ratio);
+      QPainter p(&into);
+      p.translate(-left / ratio, -top / ratio);
       p.drawImage(QRect(QPoint(0, 0), to), named);
       // An opaque widget over the view made Qt paint the view around it, and the stretch
       // starts its steps afresh at each piece's edge.
-      if (!hole.isEmpty()) {
-        p.setClipRegion(QRegion(QRect(QPoint(0, 0), to)).subtracted(hole));
+      if (!clip.isEmpty()) {
+        p.setClipRegion(clip);
         p.drawImage(QRect(QPoint(0, 0), to), named);
       }
-    }
+      return into;
+    };
+    const QImage row = strip(0, 0, device.width(), 1, QRegion());
+    const QImage col = strip(0, 0, 1, device.height(), QRegion());
     Cols.resize(device.width());
     Rows.resize(device.height());
-    for (int x = 0; x < device.width(); ++x) Cols[x] = int(stretched.pixel(x, 0) & 0xFFFu);
-    for (int y = 0; y < device.height(); ++y) Rows[y] = int(stretched.pixel(0, y) >> 12 & 0xFFFu);
+    for (int x = 0; x < device.width(); ++x) Cols[x] = int(row.pixel(x, 0) & 0xFFFu);
+    for (int y = 0; y < device.height(); ++y) Rows[y] = int(col.pixel(0, y) >> 12 & 0xFFFu);
+    int bandTop = 0, bandRows = 0;
+    QImage band;
+    if (!hole.isEmpty()) {
+      bandTop = std::clamp(qFloor(hole.top() * ratio), 0, device.height());
+      bandRows = std::clamp(qCeil((hole.bottom() + 1) * ratio), 0, device.height()) - bandTop;
+      if (bandRows > 0)
+        band = strip(0, bandTop, device.width(), bandRows,
+                     QRegion(QRect(QPoint(0, 0), to)).subtracted(hole));
+    }
     Map.clear();
     MapRow.assign(device.height(), -1);
     SameAsAbove.assign(device.height(), 0);
     std::vector<uint32_t> line(device.width()), above;
     for (int y = 0; y < device.height(); ++y) {
-      const auto* shown = reinterpret_cast<const uint32_t*>(stretched.constScanLine(y));
+      const bool inBand = y >= bandTop && y < bandTop + bandRows;
+      const auto* shown =
+          inBand ? reinterpret_cast<const uint32_t*>(band.constScanLine(y - bandTop)) : nullptr;
       bool split = false;
       for (int x = 0; x < device.width(); ++x) {
-        line[x] = shown[x] & 0xFFFFFFu;
-        split |= line[x] != (uint32_t(Rows[y]) << 12 | uint32_t(Cols[x]));
+        const uint32_t plain = uint32_t(Rows[y]) << 12 | uint32_t(Cols[x]);
+        line[x] = shown ? shown[x] & 0xFFFFFFu : plain;
+        split |= line[x] != plain;
       }
       if (split) {
         MapRow[y] = int(Map.size());
