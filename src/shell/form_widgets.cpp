@@ -95,7 +95,8 @@ void SetLabelText(QLabel* label, const std::string& text) {
   if (auto* view = label->parentWidget() ? label->parentWidget()->findChild<TFrameView*>(
                                                QString(), Qt::FindDirectChildrenOnly)
                                          : nullptr)
-    if (dynamic_cast<TOverlayLabel*>(label)) view->update(label->geometry());
+    if (dynamic_cast<TOverlayLabel*>(label))
+      view->update(label->geometry().translated(-view->pos()));
 }
 
 QRect TPageControl::PageRect() const {

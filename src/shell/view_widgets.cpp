@@ -158,17 +158,19 @@ void Blend(QImage& picture, const QImage& image, QPoint at) {
   uchar* const bits = picture.bits();
   const qsizetype stride = picture.bytesPerLine();
   for (int y = onto.top(); y <= onto.bottom(); ++y) {
-    const auto* from = reinterpret_cast<const uint32_t*>(image.constScanLine(y - at.y())) - at.x();
-    auto* to = reinterpret_cast<uint32_t*>(bits + y * stride);
-    int x = onto.left();
+    const auto* from =
+        reinterpret_cast<const uint32_t*>(image.constScanLine(y - at.y())) + (onto.left() - at.x());
+    auto* to = reinterpret_cast<uint32_t*>(bits + y * stride) + onto.left();
+    const int n = onto.width();
+    int x = 0;
     // Most of a label is clear: four clear pixels are passed over at once.
-    for (; x + 4 <= onto.right() + 1; x += 4) {
+    for (; x + 4 <= n; x += 4) {
       const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
       if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_setzero_si128())) == 0xFFFF) continue;
       for (int k = x; k < x + 4; ++k)
         if (from[k]) to[k] = Over(from[k], to[k]);
     }
-    for (; x <= onto.right(); ++x)
+    for (; x < n; ++x)
       if (from[x]) to[x] = Over(from[x], to[x]);
   }
 }
@@ -290,7 +292,8 @@ void TFrameView::Compose(QImage& picture, qreal ratio) {
     }
     auto* label = static_cast<TOverlayLabel*>(layer);
     label->Cache(ratio);
-    Blend(picture, label->Image(), QPoint(qRound(label->x() * ratio), qRound(label->y() * ratio)));
+    const QPoint on = label->pos() - pos();  // the layers are the view's siblings
+    Blend(picture, label->Image(), QPoint(qRound(on.x() * ratio), qRound(on.y() * ratio)));
   }
 }
 
@@ -303,7 +306,8 @@ void TFrameView::ComposeHud(QImage& picture, qreal ratio) {
   if (!plain) converted = HudImage.convertToFormat(QImage::Format_RGB32);
   const QImage& hud = plain ? HudImage : converted;
   HudScale.Fit(hud.size(), Hud->size(), ratio);
-  const QPoint at(qRound(Hud->x() * ratio), qRound(Hud->y() * ratio));
+  const QPoint on = Hud->pos() - pos();
+  const QPoint at(qRound(on.x() * ratio), qRound(on.y() * ratio));
   const int w = int(HudScale.Cols.size()), h = int(HudScale.Rows.size());
   // The runs of each row of the HUD that are not white, as columns of the picture: the
   // rest shows the view. A row of the picture that shows the same HUD row as the one above
