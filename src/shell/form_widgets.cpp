@@ -92,11 +92,8 @@ void SetLabelText(QLabel* label, const std::string& text) {
   label->resize(r.width(), r.height());
   // On the view the view draws the label: a new text with the old size moves nothing that
   // would make it repaint.
-  if (auto* view = label->parentWidget() ? label->parentWidget()->findChild<TFrameView*>(
-                                               QString(), Qt::FindDirectChildrenOnly)
-                                         : nullptr)
-    if (dynamic_cast<TOverlayLabel*>(label))
-      view->update(label->geometry().translated(-view->pos()));
+  if (auto* overlay = dynamic_cast<TOverlayLabel*>(label))
+    if (overlay->View) overlay->View->update(label->geometry().translated(-overlay->View->pos()));
 }
 
 QRect TPageControl::PageRect() const {

@@ -33,8 +33,9 @@ class TOverlayLabel : public QLabel {
   // The label as it paints itself, at the given device pixel ratio, premultiplied.
   void Cache(qreal ratio);
   const QImage& Image() const { return image_; }
-  bool Within = false;  // wholly on the view: the view draws all of it
-  bool Opaque = false;  // paints its background (the palette's window colour) first
+  bool Within = false;      // wholly on the view: the view draws all of it
+  bool Opaque = false;      // paints its background (the palette's window colour) first
+  QWidget* View = nullptr;  // the view that draws it, once it is one of the view's layers
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -388,6 +388,7 @@ void TFrameView::Remask(QWidget* layer) {
 
 void TFrameView::AddLayer(QWidget* layer) {
   Layers.push_back(layer);
+  if (auto* label = dynamic_cast<TOverlayLabel*>(layer)) label->View = this;
   layer->installEventFilter(this);
   Remask(layer);
 }
