@@ -221,10 +221,15 @@ void TFrameView::paintEvent(QPaintEvent*) {
       p.deviceTransform().type() <= QTransform::TxTranslate) {
     auto* image = static_cast<QImage*>(target);
     const QPoint at = p.deviceTransform().map(QPointF(0, 0)).toPoint();
-    if (image->format() == QImage::Format_RGB32 && image->devicePixelRatio() == ratio &&
+    // Into a premultiplied picture (X11's backing store) the composed bits go as they are:
+    // the stretch copied the frame's pixels into it alpha byte and all, the HUD's are
+    // opaque and the text blend is the same arithmetic.
+    const bool ours = image->format() == QImage::Format_RGB32 ||
+                      image->format() == QImage::Format_ARGB32_Premultiplied;
+    if (ours && image->devicePixelRatio() == ratio &&
         QRect(QPoint(0, 0), image->size()).contains(QRect(at, device))) {
       QImage onto(image->bits() + at.y() * image->bytesPerLine() + at.x() * 4, device.width(),
-                  device.height(), image->bytesPerLine(), QImage::Format_RGB32);
+                  device.height(), image->bytesPerLine(), image->format());
       Compose(onto, ratio);
       return;
     }
