@@ -31,6 +31,47 @@ struct TCanvasCloser {
   }
 } CanvasCloser;
 
+// What the overlay shows, from every input of its drawing. The same inputs paint the same
+// picture, so the overlay is drawn again only when one of them changed.
+struct THudInputs {
+  bool Drawn = false;
+  int State = 0, Weapon = 0, Team = 0, Frags = 0, Health = 0, Armor = 0, Ammo = 0;
+  bool Firing = false, Own = false;
+  qint64 Gun = 0, Panel = 0, Face = 0, Icon = 0, Canvas = 0;
+  int GunX = 0, GunY = 0, PanelY = 0, FaceX = 0, FaceY = 0, PanelH = 0;
+  int Pos[5][2] = {};
+  bool operator==(const THudInputs&) const = default;
+};
+THudInputs HudShown;
+
+THudInputs HudInputs() {
+  THudInputs in;
+  const TClient& v = Clients[ViewIndex];
+  in.Drawn = true;
+  in.Canvas = HudImage.cacheKey();
+  if (v.State <= 1) return in;  // a clear overlay
+  const int w = v.Weapon;
+  in.State = v.State > 2 ? 3 : 2;
+  in.Weapon = w;
+  in.Firing = v.State > 2 && v.FireTicks > 0;
+  in.Team = v.Team;
+  in.Frags = v.Frags;
+  in.Own = ViewIndex == SelfIndex;
+  if (in.Own) {
+    in.Health = Health;
+    in.Armor = Armor;
+    in.Ammo = Ammo[WeaponAmmoKind[w]];
+  }
+  if (in.State > 2) in.Gun = GunBitmaps[w][in.Firing ? 1 : 0].cacheKey();
+  in.Panel = PanelBitmap.cacheKey();
+  in.Face = FaceBitmaps[v.Team].cacheKey();
+  in.Icon = WeaponIcons[w].cacheKey();
+  in.GunX = GunX[w], in.GunY = GunY[w], in.PanelY = PanelY, in.FaceX = FaceX, in.FaceY = FaceY;
+  in.PanelH = PanelBitmap.height();
+  for (int k = 0; k < 5; ++k) in.Pos[k][0] = HudPos[k].X, in.Pos[k][1] = HudPos[k].Y;
+  return in;
+}
+
 void HudText(int x, int y, const QString& text) {
   HudCanvas->drawText(QPoint(x, y + HudAscent), text);
 }
@@ -52,6 +93,7 @@ void PrepareHud() {
   HudCanvas->setBrush(Qt::NoBrush);
   HudCanvas->setBackgroundMode(Qt::TransparentMode);
   HudAscent = HudCanvas->fontMetrics().ascent();
+  HudShown = THudInputs{};
 }
 
 void DrawHud() {
@@ -70,6 +112,11 @@ void DrawHud() {
     }
   }
 
+  const THudInputs inputs = HudInputs();
+  if (inputs == HudShown) {
+    if (FpsFrames == 0) UpdateScoreboard();
+    return;
+  }
   HudCanvas->fillRect(0, 0, 320, 160, Qt::white);
   const TClient& v = Clients[ViewIndex];
   const int w = v.Weapon;
@@ -91,6 +138,8 @@ void DrawHud() {
     }
   }
 
+  HudShown = inputs;
+  HudShown.Canvas = HudImage.cacheKey();  // as the drawing left it
   if (FpsFrames == 0) UpdateScoreboard();
 }
 

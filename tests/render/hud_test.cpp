@@ -1,4 +1,5 @@
 #include <QImage>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "shell/link.h"
 #include "shell/state.h"
 #include "world/map.h"
+#include "world/weapons.h"
 
 namespace {
 
@@ -160,6 +162,31 @@ TEST_F(OverlayTest, SpectatorOrAbsentViewLeavesTheOverlayClear) {
   ViewIndex = 0;
   DrawHud();
   EXPECT_TRUE(AllWhite());
+}
+
+TEST_F(OverlayTest, EveryShownValueThatChangesIsDrawnAnew) {
+  // Unchanged inputs leave the overlay as it was; each change below must reach it.
+  const std::function<void()> changes[] = {
+      [] { Health = 55; },
+      [] { Armor = 17; },
+      [] { Ammo[WeaponAmmoKind[2]] = 9; },
+      [] { Clients[1].Frags = 3; },
+      [] { Clients[1].Team = 0; },
+      [] { Clients[1].FireTicks = 2; },
+      [] { Clients[1].State = 2; },
+      [] { WeaponIcons[2] = SolidImage(30, 10, Yellow); },
+  };
+  int k = 0;
+  for (const auto& change : changes) {
+    DrawHud();
+    const QImage before = HudImage.copy();
+    DrawHud();
+    EXPECT_EQ(HudImage, before) << k;
+    change();
+    DrawHud();
+    EXPECT_NE(HudImage, before) << "change " << k;
+    ++k;
+  }
 }
 
 TEST_F(HudTest, ScoreboardListsEverySlotInOrderWithTeamTotals) {
