@@ -13,6 +13,7 @@
 
 QImage HudImage;
 QColor HudFontColor;
+uint32_t HudRevision = 0;
 const char* const TeamTags[4] = {"SS", "MU", "SO", "OF"};
 uint8_t TeamFrags[4];
 
@@ -94,6 +95,7 @@ void PrepareHud() {
   HudCanvas->setBackgroundMode(Qt::TransparentMode);
   HudAscent = HudCanvas->fontMetrics().ascent();
   HudShown = THudInputs{};
+  ++HudRevision;
 }
 
 void DrawHud() {
@@ -140,6 +142,7 @@ void DrawHud() {
 
   HudShown = inputs;
   HudShown.Canvas = HudImage.cacheKey();  // as the drawing left it
+  ++HudRevision;
   if (FpsFrames == 0) UpdateScoreboard();
 }
 

@@ -72,6 +72,14 @@ class TFrameView : public QWidget {
   void Compose(QImage& picture, qreal ratio);
   void ComposeHud(QImage& picture, qreal ratio);
   QImage picture_;  // where the view is composed when it cannot be composed in place
+  // What the HUD's runs were worked out for.
+  struct TRunsOf {
+    uint32_t Revision = 0;
+    qint64 Key = 0;
+    QSize From, To;
+    qreal Ratio = 0;
+    bool operator==(const TRunsOf&) const = default;
+  } runsOf_;
   std::vector<std::pair<int, int>> runs_;  // HUD runs that are not white: picture columns
   std::vector<int> runStart_;              // each HUD row's first run; one more at the end
 };

@@ -317,24 +317,29 @@ void TFrameView::ComposeHud(QImage& picture, qreal ratio) {
   // The runs of each row of the HUD that are not white, as columns of the picture: the
   // rest shows the view. A row of the picture that shows the same HUD row as the one above
   // copies its runs from there.
-  runs_.clear();
-  runStart_.assign(hud.height() + 1, 0);
-  const int* firstCol = HudScale.FirstCol.data();
-  const int hudW = hud.width();
-  for (int r = 0; r < hud.height(); ++r) {
-    runStart_[r] = int(runs_.size());
-    const auto* line = reinterpret_cast<const uint32_t*>(hud.constScanLine(r));
-    for (int c = 0; c < hudW;) {
-      if ((line[c] & 0x00FFFFFFu) == 0x00FFFFFFu) {
-        ++c;
-        continue;
+  // They change only when the overlay is drawn again or the HUD's place changes size.
+  const TRunsOf of{HudRevision, hud.cacheKey(), hud.size(), Hud->size(), ratio};
+  if (!(of == runsOf_)) {
+    runsOf_ = of;
+    runs_.clear();
+    runStart_.assign(hud.height() + 1, 0);
+    const int* firstCol = HudScale.FirstCol.data();
+    const int hudW = hud.width();
+    for (int r = 0; r < hud.height(); ++r) {
+      runStart_[r] = int(runs_.size());
+      const auto* line = reinterpret_cast<const uint32_t*>(hud.constScanLine(r));
+      for (int c = 0; c < hudW;) {
+        if ((line[c] & 0x00FFFFFFu) == 0x00FFFFFFu) {
+          ++c;
+          continue;
+        }
+        const int a = c;
+        while (c < hudW && (line[c] & 0x00FFFFFFu) != 0x00FFFFFFu) ++c;
+        runs_.push_back({firstCol[a], firstCol[c]});
       }
-      const int a = c;
-      while (c < hudW && (line[c] & 0x00FFFFFFu) != 0x00FFFFFFu) ++c;
-      runs_.push_back({firstCol[a], firstCol[c]});
     }
+    runStart_[hud.height()] = int(runs_.size());
   }
-  runStart_[hud.height()] = int(runs_.size());
   const int* cols = HudScale.Cols.data();
   uchar* const bits = picture.bits();
   const qsizetype stride = picture.bytesPerLine();
