@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
+#include <cstdlib>
 
 #include "platform/errors.h"
 #include "platform/keycodes.h"
@@ -29,6 +30,26 @@ bool KeyCodesAreXKeyCodes() {
 // from here instead of asking the window system, which would cost a round trip.
 QPoint pointerAt;
 bool pointerKnown = false;
+// While the cursor is hidden the game moves it back to the centre every tick. Warping the
+// real pointer each time would drop the motion still on its way to us (events made before
+// the warp arrive after it), so the move is kept as an offset between the real pointer
+// and the one the game sees; the real one is warped only when it strays far.
+QPoint seenOffset;
+constexpr int StrayLimit = 120;
+// After a real warp, motion from before it may still arrive: it is passed over until the
+// pointer is seen where it was sent, or for a few events at most.
+QPoint warpedTo;
+int staleEvents = 0;
+
+void MotionTo(QPoint at) {
+  if (staleEvents > 0) {
+    --staleEvents;
+    if (at != warpedTo) return;
+    staleEvents = 0;
+  }
+  pointerAt = at;
+  pointerKnown = true;
+}
 
 class TKeyFilter : public QObject {
  public:
@@ -53,8 +74,7 @@ class TKeyFilter : public QObject {
         break;
       }
       case QEvent::MouseMove:
-        pointerAt = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        pointerKnown = true;
+        MotionTo(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         break;
       case QEvent::WindowActivate:
         if (watched == mainWindow) {
@@ -82,12 +102,24 @@ TKeyFilter* filter = nullptr;
 void MoveCursor(int x, int y) {
   // Called every tick while playing: a grab that was refused is tried again here.
   UpdatePointerGrab();
-  pointerAt = QPoint(x, y);
+  const QPoint to(x, y);
+  if (cursorHidden && pointerKnown && std::abs(pointerAt.x() - x) <= StrayLimit &&
+      std::abs(pointerAt.y() - y) <= StrayLimit) {
+    seenOffset = to - pointerAt;
+    return;
+  }
+  pointerAt = to;
   pointerKnown = true;
+  seenOffset = QPoint();
   // QCursor::setPos would first ask where the pointer is, to skip a move to where it
   // already is.
   const qreal ratio = mainWindow ? mainWindow->devicePixelRatioF() : 1.0;
-  if (!WarpPointer(qRound(x * ratio), qRound(y * ratio))) QCursor::setPos(x, y);
+  if (WarpPointer(qRound(x * ratio), qRound(y * ratio))) {
+    warpedTo = to;
+    staleEvents = 8;
+  } else {
+    QCursor::setPos(x, y);
+  }
 }
 
 TPoint ReadCursor() {
@@ -96,12 +128,14 @@ TPoint ReadCursor() {
     pointerAt = QCursor::pos();
     pointerKnown = true;
   }
-  return TPoint{pointerAt.x(), pointerAt.y()};
+  const QPoint seen = pointerAt + seenOffset;
+  return TPoint{seen.x(), seen.y()};
 }
 
 void CursorVisibility(bool visible) {
   if (visible == !cursorHidden) return;
   cursorHidden = !visible;
+  if (visible) seenOffset = QPoint();  // the pointer is seen where it really is again
   if (cursorHidden)
     QApplication::setOverrideCursor(Qt::BlankCursor);
   else

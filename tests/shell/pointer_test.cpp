@@ -32,4 +32,29 @@ TEST_F(TShell, PointerFollowsMotionEventsAndMovesWithoutAsking) {
   EXPECT_EQ(GetCursorPos().Y, 296);
 }
 
+TEST_F(TShell, WhilePlayingTheMoveBackIsSeenAtOnceAndNoMotionIsLost) {
+  form->show();
+  QApplication::processEvents();
+  ShowCursor(false);  // playing: the game steers the pointer
+  MotionTo(form->Image1, QPoint(330, 240));
+  SetCursorPos(400, 300);
+  EXPECT_EQ(GetCursorPos().X, 400) << "seen at the centre at once";
+  EXPECT_EQ(GetCursorPos().Y, 300);
+  // Motion that was on its way when the game moved the pointer still counts.
+  MotionTo(form->Image1, QPoint(337, 236));
+  EXPECT_EQ(GetCursorPos().X, 407);
+  EXPECT_EQ(GetCursorPos().Y, 296);
+  SetCursorPos(400, 300);
+  MotionTo(form->Image1, QPoint(300, 236));
+  EXPECT_EQ(GetCursorPos().X, 363);
+  // Far from where the game wants it, the pointer itself is moved back.
+  MotionTo(form->Image1, QPoint(700, 500));
+  SetCursorPos(400, 300);
+  EXPECT_EQ(GetCursorPos().X, 400);
+  EXPECT_EQ(GetCursorPos().Y, 300);
+  MotionTo(form->Image1, QPoint(410, 300));
+  EXPECT_EQ(GetCursorPos().X, 410);
+  ShowCursor(true);
+}
+
 }  // namespace
