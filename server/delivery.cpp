@@ -22,18 +22,15 @@ constexpr size_t MaxQueuedEvents = 1024;
 constexpr uint32_t MapResendTicks = 2;
 
 std::FILE* EventLogFile = nullptr;
-std::string EventLogPath;
 
 // One line per event and client: the tick, the client's address, its slot and the event's
 // bytes in hex. Tests compare it with what the client applied.
 void WriteEventLog(int slot, const std::string& event) {
   if (Config.EventLog.empty()) return;
-  if (EventLogFile == nullptr || EventLogPath != Config.EventLog) {
-    if (EventLogFile != nullptr) std::fclose(EventLogFile);
-    EventLogPath = Config.EventLog;
-    EventLogFile = std::fopen(EventLogPath.c_str(), "a");
+  if (EventLogFile == nullptr) {
+    EventLogFile = std::fopen(Config.EventLog.c_str(), "a");
     if (EventLogFile == nullptr) {
-      ServerLog("Cannot write the event log " + Printable(EventLogPath));
+      ServerLog("Cannot write the event log " + Printable(Config.EventLog));
       Config.EventLog.clear();
       return;
     }
@@ -111,6 +108,11 @@ void SendBatch(int slot) {
 }
 
 }  // namespace
+
+void CloseEventLog() {
+  if (EventLogFile != nullptr) std::fclose(EventLogFile);
+  EventLogFile = nullptr;
+}
 
 void QueueEvent(int slot, const std::string& event) {
   TDelivery& d = Slots[slot].Delivery;

@@ -51,6 +51,8 @@ struct TDelivery {
   uint32_t StrayEcho;    // the newest snapshot an out-of-step update answered
 };
 
+// Closes the --event-log file; the next event opens it again.
+void CloseEventLog();
 // Queues one event for the human in slot (and writes it to --event-log when set).
 void QueueEvent(int slot, const std::string& event);
 // Takes the delivery fields of an update from slot: echo is the snapshot tick it answers,

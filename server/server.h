@@ -44,6 +44,8 @@ void ServerTick();
 // Tells every human client to reconnect (a clean stop) and closes the socket.
 void ServerShutdown();
 
+// Forgets what the wire knew of earlier runs: addresses, the event log file.
+void WireReset();
 // The wire's parts of a tick (wire.cpp): a human silent for too long is dropped (true when
 // slot was); then every human is sent what it is due, with frame as its snapshot's players
 // and pickups.

@@ -358,6 +358,11 @@ bool DropIfSilent(int slot) {
   return true;
 }
 
+void WireReset() {
+  GuardReset();
+  CloseEventLog();
+}
+
 void SendToClients(const TFrame& frame) {
   GuardTick();
   for (int i = 1; i <= MaxSlots; ++i) {
