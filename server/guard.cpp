@@ -15,7 +15,9 @@ constexpr int AnswerBurst = 4;
 constexpr uint32_t AnswerRefillTicks = 8;
 constexpr int ChatBurst = 4;
 constexpr uint32_t ChatRefillTicks = 8;
-// Refusals and dropped chat are written at most once in five seconds per address or player.
+// Refusals and dropped chat are written once a second has passed without more, or every
+// five seconds while they go on, per address or player.
+constexpr uint32_t QuietTicks = 33;
 constexpr uint32_t LogEveryTicks = 167;
 constexpr int AddressRecords = 64;
 
@@ -26,8 +28,8 @@ struct TAddressRecord {
   int Tokens;
   uint32_t FilledAt;
   int Refused[RefusalKinds];
-  bool Logged;  // a line about this address has been written, at LoggedAt
-  uint32_t LoggedAt;
+  uint32_t RefusedAt;  // tick count of the latest refusal
+  uint32_t LoggedAt;   // of the latest line about this address, or of the record's start
 };
 
 TAddressRecord Addresses[AddressRecords];
@@ -78,7 +80,6 @@ void WriteRefusals(TAddressRecord& r) {
     r.Refused[k] = 0;
   }
   ServerLog(line + ")");
-  r.Logged = true;
   r.LoggedAt = TickCount;
 }
 
@@ -107,6 +108,7 @@ TAddressRecord& Record(uint32_t addr) {
   r.LastSeen = TickCount;
   r.Tokens = AnswerBurst;
   r.FilledAt = TickCount;
+  r.LoggedAt = TickCount;
   return r;
 }
 
@@ -116,6 +118,10 @@ void WriteChatDrops(TSlot& s) {
             " a second)");
   s.Chat.Dropped = 0;
   s.Chat.LoggedAt = TickCount;
+}
+
+bool LogDue(uint32_t latest, uint32_t logged) {
+  return TickCount - latest >= QuietTicks || TickCount - logged >= LogEveryTicks;
 }
 
 }  // namespace
@@ -131,7 +137,7 @@ bool MayAnswer(const sockaddr_in& peer) {
 void CountRefusal(const sockaddr_in& peer, TRefusal why) {
   TAddressRecord& r = Record(peer.sin_addr.s_addr);
   ++r.Refused[why];
-  if (!r.Logged || TickCount - r.LoggedAt >= LogEveryTicks) WriteRefusals(r);
+  r.RefusedAt = TickCount;
 }
 
 bool MayChat(int slot) {
@@ -140,7 +146,7 @@ bool MayChat(int slot) {
     c.Started = true;
     c.Tokens = ChatBurst;
     c.FilledAt = TickCount;
-    c.LoggedAt = TickCount - LogEveryTicks;
+    c.LoggedAt = TickCount;
   }
   Refill(c.Tokens, c.FilledAt, ChatBurst, ChatRefillTicks);
   if (c.Tokens > 0) {
@@ -148,13 +154,13 @@ bool MayChat(int slot) {
     return true;
   }
   ++c.Dropped;
-  if (TickCount - c.LoggedAt >= LogEveryTicks) WriteChatDrops(Slots[slot]);
+  c.DroppedAt = TickCount;
   return false;
 }
 
 void GuardTick() {
   for (TAddressRecord& r : Addresses)
-    if (r.Used && TickCount - r.LoggedAt >= LogEveryTicks && RefusedTotal(r) > 0) WriteRefusals(r);
+    if (r.Used && RefusedTotal(r) > 0 && LogDue(r.RefusedAt, r.LoggedAt)) WriteRefusals(r);
   if (OtherRefused > 0 && TickCount - OtherLoggedAt >= LogEveryTicks) {
     ServerLog(std::to_string(OtherRefused) + " connect attempts refused from " +
               std::to_string(OtherAddresses) + " other addresses");
@@ -163,7 +169,7 @@ void GuardTick() {
   }
   for (int i = 1; i <= MaxSlots; ++i) {
     TSlot& s = Slots[i];
-    if (s.Used && !s.Bot && s.Chat.Dropped > 0 && TickCount - s.Chat.LoggedAt >= LogEveryTicks)
+    if (s.Used && !s.Bot && s.Chat.Dropped > 0 && LogDue(s.Chat.DroppedAt, s.Chat.LoggedAt))
       WriteChatDrops(s);
   }
 }

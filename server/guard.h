@@ -1,6 +1,7 @@
 // What the server grants to outside input: how often an address is answered, how many
 // players it may bring, how fast a player may chat, and the log of what was refused, one
-// line per address every few seconds with a count instead of one line per datagram. No
+// line per address once a burst is over (or every few seconds while it lasts) with a
+// count, instead of one line per datagram. No
 // path here allocates for a refused datagram: a flood costs a table lookup each.
 #pragma once
 
@@ -10,11 +11,12 @@
 
 // A player's chat allowance (part of its TSlot).
 struct TChatBudget {
-  int Tokens;         // lines it may say now, refilled over time
-  uint32_t FilledAt;  // tick count of the last refill step
-  int Dropped;        // lines dropped since the last log line about them
-  uint32_t LoggedAt;  // tick count of that line
-  bool Started;       // the allowance has been handed out
+  int Tokens;          // lines it may say now, refilled over time
+  uint32_t FilledAt;   // tick count of the last refill step
+  int Dropped;         // lines dropped since the last log line about them
+  uint32_t DroppedAt;  // tick count of the latest
+  uint32_t LoggedAt;   // tick count of that line
+  bool Started;        // the allowance has been handed out
 };
 
 enum TRefusal { rfUnanswered, rfVersion, rfFull, rfAddress, rfKicked, RefusalKinds };
