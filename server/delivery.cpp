@@ -109,6 +109,8 @@ void SendBatch(int slot) {
 
 }  // namespace
 
+void (*EventQueuedHook)(int slot, const std::string& event) = nullptr;
+
 void CloseEventLog() {
   if (EventLogFile != nullptr) std::fclose(EventLogFile);
   EventLogFile = nullptr;
@@ -120,6 +122,7 @@ void QueueEvent(int slot, const std::string& event) {
   if (d.Queue.size() >= MaxQueuedEvents) d.Queue.erase(d.Queue.begin());
   d.Queue.push_back(event);
   WriteEventLog(slot, event);
+  if (EventQueuedHook) EventQueuedHook(slot, event);
 }
 
 bool TakeUpdate(int slot, uint16_t echo, uint8_t action, uint16_t seq) {

@@ -51,6 +51,8 @@ struct TDelivery {
   uint32_t StrayEcho;    // the newest snapshot an out-of-step update answered
 };
 
+// Sees every event queued for a human client, with its slot (the fuzz target).
+extern void (*EventQueuedHook)(int slot, const std::string& event);
 // Closes the --event-log file; the next event opens it again.
 void CloseEventLog();
 // Queues one event for the human in slot (and writes it to --event-log when set).
