@@ -112,8 +112,12 @@ TEST_P(Delivery, EveryEventArrivesOnceAndInOrder) {
   ASSERT_EQ(chats, said) << "the server emitted every line said";
   EXPECT_EQ(A->Applied, emitted);
   EXPECT_EQ(B->Applied, Emitted(*B));
-  if (fault.MapChangeAt >= 0) EXPECT_NE(A->MapId, firstMap);
-  if (fault.Maps >= 0) EXPECT_EQ(A->MapsReceived - mapsBefore, fault.Maps);
+  if (fault.MapChangeAt >= 0) {
+    EXPECT_NE(A->MapId, firstMap);
+  }
+  if (fault.Maps >= 0) {
+    EXPECT_EQ(A->MapsReceived - mapsBefore, fault.Maps);
+  }
   if (fault.Wraps) {
     EXPECT_TRUE(Done);
     EXPECT_LT(A->EventSeq, 1000);

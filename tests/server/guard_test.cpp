@@ -110,7 +110,7 @@ TEST_F(Guard, TheHostMayAllowMorePlayersFromOneAddress) {
   // Connects at the pace of real clients' retries: one a second from each of eight.
   for (int round = 0; round < 4; ++round) {
     for (int i = 0; i < 8; ++i)
-      Feed(Connect("P" + std::to_string(i)), Peer("127.0.0.9", uint16_t(20000 + i)));
+      Feed(Connect(std::string(3, char('P' + i))), Peer("127.0.0.9", uint16_t(20000 + i)));
     for (int t = 0; t < 33; ++t) ServerTick();
   }
   EXPECT_EQ(Humans(), 6);
