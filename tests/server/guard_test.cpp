@@ -1,11 +1,30 @@
 // What the server grants to outside input: answers and slots per address, chat per player,
 // messages of the wrong shape, and what its log shows of names and chat.
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "harness.h"
 #include "net/packet.h"
 
 using namespace srvtest;
+
+// Every allocation of this test program is counted, so that a test can show that a path
+// allocates nothing.
+std::atomic<long> Allocations{0};
+__attribute__((noinline)) void* operator new(std::size_t n) {
+  ++Allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+// Out of line, so that the compiler does not pair a new it sees with the free inside.
+__attribute__((noinline)) void operator delete(void* p) noexcept {
+  std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -137,6 +156,30 @@ TEST_F(Guard, AChatFloodIsCutToFourLinesASecondAndCountedOnce) {
   // A second later the allowance is back.
   Feed(Chat("later"), p);
   EXPECT_EQ(Slots[slot].Delivery.Queue.back(), std::string({char(4), char(slot)}) + "later");
+}
+
+// A flood of what the server refuses costs no allocation per datagram: refused and
+// unanswered connects, strangers' updates and chat, and datagrams of the wrong shape.
+TEST_F(Guard, RefusalsAllocateNothing) {
+  TServerConfig config;
+  config.MaxPlayers = 1;
+  StartOffline(config);
+  ServerSendHook = nullptr;
+  Feed(Connect("Host"), Peer("127.0.0.5", 4000));
+  const std::string connect = Connect("Nobody"), wrongVersion = Connect("Old", 0, 23);
+  const std::string update = Update(0, 0, 0, 0, 0, 0), chat = Chat("hi");
+  const std::string shortChat("\x69\x50hi", 4);
+  for (int warm = 0; warm < 2; ++warm) {
+    const long before = Allocations;
+    for (int i = 0; i < 1000; ++i) {
+      sockaddr_in from = Peer(i % 2 ? "127.0.0.9" : "127.0.0.10", uint16_t(20000 + i));
+      for (const std::string* d : {&connect, &wrongVersion, &update, &chat, &shortChat})
+        Feed(*d, from);
+    }
+    if (warm == 1) {
+      EXPECT_EQ(Allocations - before, 0);
+    }
+  }
 }
 
 // Messages whose fields do not fill their datagram exactly are ignored whole.
