@@ -1,5 +1,6 @@
-// The wire: the UDP socket, the datagrams clients send and the map messages, event batches
-// and snapshots they are sent; and the slot table that identifies them. Single-threaded:
+// The wire: the UDP socket, the datagrams clients send, checked for their exact shape, and
+// the snapshots they are sent (their map messages and event batches are delivery.cpp's);
+// and the slot table that identifies them. Single-threaded:
 // every message is built or parsed in the one packet buffer from start to end before the
 // next one.
 #include <arpa/inet.h>
