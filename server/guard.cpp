@@ -25,8 +25,8 @@ struct TAddressRecord {
   bool Used;
   uint32_t Addr;  // network order
   uint32_t LastSeen;
-  int Tokens;
-  uint32_t FilledAt;
+  int Tokens, Reminders;  // answers to connects, and to strangers' other datagrams
+  uint32_t FilledAt, RemindedAt;
   int Refused[RefusalKinds];
   uint32_t RefusedAt;  // tick count of the latest refusal
   uint32_t LoggedAt;   // of the latest line about this address, or of the record's start
@@ -106,8 +106,8 @@ TAddressRecord& Record(uint32_t addr) {
   r.Used = true;
   r.Addr = addr;
   r.LastSeen = TickCount;
-  r.Tokens = AnswerBurst;
-  r.FilledAt = TickCount;
+  r.Tokens = r.Reminders = AnswerBurst;
+  r.FilledAt = r.RemindedAt = TickCount;
   r.LoggedAt = TickCount;
   return r;
 }
@@ -131,6 +131,14 @@ bool MayAnswer(const sockaddr_in& peer) {
   Refill(r.Tokens, r.FilledAt, AnswerBurst, AnswerRefillTicks);
   if (r.Tokens == 0) return false;
   --r.Tokens;
+  return true;
+}
+
+bool MayRemind(const sockaddr_in& peer) {
+  TAddressRecord& r = Record(peer.sin_addr.s_addr);
+  Refill(r.Reminders, r.RemindedAt, AnswerBurst, AnswerRefillTicks);
+  if (r.Reminders == 0) return false;
+  --r.Reminders;
   return true;
 }
 

@@ -21,9 +21,12 @@ struct TChatBudget {
 
 enum TRefusal { rfUnanswered, rfVersion, rfFull, rfAddress, rfKicked, RefusalKinds };
 
-// True when a datagram from peer's address may be answered now (at most a few a second);
+// True when a connect from peer's address may be answered now (at most a few a second);
 // takes one answer from that address's allowance.
 bool MayAnswer(const sockaddr_in& peer);
+// The same for telling a stranger that it is not in the game, from an allowance of its own,
+// so that the updates of a client just dropped do not use up its next connect's answer.
+bool MayRemind(const sockaddr_in& peer);
 // Counts a connect attempt that was refused, for the next log line about its address.
 void CountRefusal(const sockaddr_in& peer, TRefusal why);
 // True when the player in slot may say one more line now; otherwise the line is counted.

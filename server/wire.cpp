@@ -339,7 +339,7 @@ void ServerHandleDatagram(int len, const sockaddr_in& peer) {
     return;
   }
   if (slot == 0) {  // the address is not, or no longer, in the game
-    if (MayAnswer(peer)) SendCode(peer, msgReconnect);
+    if (MayRemind(peer)) SendCode(peer, msgReconnect);
     return;
   }
   Slots[slot].LastHeard = TickCount;

@@ -27,6 +27,7 @@ class Room : public ::testing::Test {
     TServerConfig config;
     config.Quiet = true;
     config.MaxPlayers = maxPlayers;
+    config.PerAddress = MaxSlots;  // every human of this test comes from one address
     config.Bots = bots;
     config.ScoreLimit = 0;
     config.MapFiles = {"room.map"};
