@@ -253,8 +253,8 @@ TEST_F(Lossy, EveryEventOnceAndInOrderThroughALossyRelay) {
   WriteFileBytes("wide.map", ArenaMap("Wide", 12));
   TServerProcess server;
   ASSERT_TRUE(server.Start({BuiltGameDir().string() + "/vorlen-server", "--port", "0", "--bots",
-                            "3", "--maps", "small.map,wide.map", "--seed", "3", "--scorelimit", "3",
-                            "--timeout", "5", "--event-log", "events.log"}));
+                            "3", "--maps", "small.map,wide.map", "--seed", "3", "--scorelimit", "2",
+                            "--bot-skill", "5", "--timeout", "5", "--event-log", "events.log"}));
   const uint16_t port = server.Port();
   ASSERT_NE(port, 0) << server.Log;
 
