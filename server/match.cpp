@@ -314,7 +314,6 @@ void StartMap() {
     TSlot& s = Slots[i];
     if (!s.Used) continue;
     s.Frags = 0;
-    s.MapConfirmed = false;
     if (s.State != psSpectator) SpawnPlayer(i);
   }
   ServerLog("Map " + std::to_string(MapIndex + 1) + "/" + std::to_string(Rotation.size()) + ": " +

@@ -193,8 +193,7 @@ int SayFromServer(const std::string& line) {
         ++missed;
         continue;
       }
-      s.MapWanted = true;
-      s.MapSentId = 0;
+      RefreshMap(i);
     }
     QueueEvent(i, Event(evChat, {sayer}, text));
   }

@@ -44,7 +44,6 @@ void LearnNames(const TRecordedTick& t) {
 // stand at the new place; until then the replay waits for them.
 void Restart() {
   CurrentMapId = CurrentMapId == 255 ? 1 : uint8_t(CurrentMapId + 1);
-  for (int i = 1; i <= MaxSlots; ++i) Slots[i].MapConfirmed = false;
 }
 
 void Play() {
@@ -138,7 +137,7 @@ void ReplayTick() {
     if (!Slots[i].Used) continue;
     Slots[i].FiredThisTick = false;
     if (DropIfSilent(i)) continue;
-    watching |= Slots[i].MapConfirmed;
+    watching |= Slots[i].Delivery.MapConfirmed && Slots[i].Delivery.ShownMapId == CurrentMapId;
   }
   bool played = false;
   if (watching && !Paused) {

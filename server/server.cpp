@@ -26,6 +26,7 @@ bool ServerInit(const TServerConfig& config) {
   MatchSeed(config.Seed);
   for (TSlot& s : Slots) s = TSlot{};
   HostingReset();
+  WireReset();
   TickWord = 0;
   TickCount = 0;
   CurrentMapId = 0;

@@ -90,6 +90,15 @@ std::string SetJson(TServerConfig& c, long n, const std::string&) {
   return "";
 }
 
+std::string SetPerAddress(TServerConfig& c, long n, const std::string&) {
+  c.PerAddress = int(n);
+  return "";
+}
+std::string SetEventLog(TServerConfig& c, long, const std::string& text) {
+  c.EventLog = text;
+  return "";
+}
+
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.rfind(prefix, 0) == 0;
 }
@@ -137,6 +146,10 @@ const TServerOption ServerOptions[] = {
     {"query", okText, "ADDRESS", 0, 0, "",
      "ask the server at ADDRESS (HOST:PORT) for its status\nand stop", SetQuery},
     {"json", okSwitch, "", 0, 1, "", "with --query: the answer as one JSON object", SetJson},
+    {"per-address", okNumber, "N", 1, MaxSlots, "4", "players who may connect from one IP address",
+     SetPerAddress},
+    {"event-log", okText, "FILE", 0, 0, "",
+     "append every event queued for a client to FILE (for tests)", SetEventLog},
     {"help", okSwitch, "", 0, 1, "", "this text", nullptr},
 };
 const int ServerOptionCount = int(sizeof ServerOptions / sizeof ServerOptions[0]);

@@ -29,6 +29,8 @@ struct TServerConfig {
   std::string ReplayFile;              // a recording played instead of a match
   std::string Query;                   // HOST:PORT: ask that server for its status and stop
   bool Json = false;                   // the status answer as JSON
+  int PerAddress = 4;                  // human players from one IP address
+  std::string EventLog;                // a file that gets every event queued for a client
 };
 
 extern TServerConfig Config;  // the settings in force (ServerInit copies them here)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "delivery.h"
+#include "guard.h"
 #include "view.h"
 
 struct TSlot {
@@ -41,17 +43,8 @@ struct TSlot {
   uint32_t ShotAt;     // tick of the latest shot
   uint32_t HurtAt;     // tick of the latest hit taken, and the shooter
   uint8_t HurtBy;
-  // Event delivery: a batch once sent keeps its number and content until acknowledged.
-  std::vector<std::string> Queue;     // events not yet in a batch
-  std::vector<std::string> InFlight;  // the batch being resent
-  uint16_t InFlightSeq;               // its number, 0 when none
-  uint16_t BatchSeq;                  // number of the last batch formed
-  uint16_t AckSeq;                    // highest number the client reported
-  bool MapWanted;                     // an update asked for the map in this tick
-  bool MapConfirmed;                  // the client has shown that it holds the map in play
-  uint8_t MapSentId;                  // id of the last map message sent, 0 for none
-  uint16_t MapSentTick;               // tick word of that message
-  uint32_t MapSentAt;                 // and its tick count
+  TDelivery Delivery;  // humans: the events and map messages on their way to it
+  TChatBudget Chat;    // humans: how much more it may say now
 };
 
 extern TSlot Slots[MaxSlots + 1];  // 1..24, entry 0 unused
@@ -69,5 +62,6 @@ void BroadcastEvent(const std::string& event);
 void QueueEvent(int slot, const std::string& event);
 
 void ServerLog(const std::string& line);
-// Names and chat come from the network; the operator's terminal gets no control bytes.
+// Names and chat come from the network: control bytes, bytes from 0x80 on and the backslash
+// are shown escaped (\x1b, \\), so that the log is safe to view in a terminal.
 std::string Printable(const std::string& s);

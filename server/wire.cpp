@@ -1,5 +1,6 @@
-// The wire: the UDP socket, the datagrams clients send and the map messages, event batches
-// and snapshots they are sent; and the slot table that identifies them. Single-threaded:
+// The wire: the UDP socket, the datagrams clients send, checked for their exact shape, and
+// the snapshots they are sent (their map messages and event batches are delivery.cpp's);
+// and the slot table that identifies them. Single-threaded:
 // every message is built or parsed in the one packet buffer from start to end before the
 // next one.
 #include <arpa/inet.h>
@@ -9,23 +10,26 @@
 #include <cerrno>
 #include <cstring>
 
+#include "delivery.h"
+#include "guard.h"
 #include "hosting.h"
 #include "maps.h"
 #include "match.h"
 #include "net/events.h"
 #include "net/packet.h"
 #include "net/protocol.h"
-#include "net/rle.h"
 #include "server.h"
 #include "settings.h"
 
 TSlot Slots[MaxSlots + 1];
 int ServerSocket = -1;
+void (*ServerSendHook)(const sockaddr_in& to, const uint8_t* data, int len) = nullptr;
 
 namespace {
 
-constexpr size_t MaxBatchBytes = 4000;
-constexpr size_t MaxQueuedEvents = 1024;
+// Datagrams drained in one call: under a flood the tick still comes round on time.
+constexpr int MostDatagramsPerPoll = 2048;
+constexpr size_t MaxNameBytes = 32, MaxChatBytes = 80;
 
 std::string PeerText(const sockaddr_in& peer) {
   char buf[INET_ADDRSTRLEN] = {};
@@ -43,81 +47,34 @@ int FindSlot(const sockaddr_in& peer) {
   return 0;
 }
 
-void SendTo(const sockaddr_in& peer) {
+void SendBytes(const sockaddr_in& peer, const uint8_t* data, int len) {
+  if (ServerSendHook) ServerSendHook(peer, data, len);
   if (ServerSocket < 0) return;
-  sendto(ServerSocket, &Packet[1], PacketPos - 1, 0, reinterpret_cast<const sockaddr*>(&peer),
-         sizeof peer);
+  sendto(ServerSocket, data, size_t(len), 0, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
 }
 
+// The short answers go out of a buffer of their own, so that a refusal touches nothing else.
 void SendCode(const sockaddr_in& peer, uint8_t code) {
-  PacketReset();
-  WriteByte(code);
-  SendTo(peer);
+  SendBytes(peer, &code, 1);
+}
+
+int PlayersFrom(const sockaddr_in& peer) {
+  int n = 0;
+  for (int i = 1; i <= MaxSlots; ++i)
+    n += Slots[i].Used && !Slots[i].Bot && Slots[i].Peer.sin_addr.s_addr == peer.sin_addr.s_addr;
+  return n;
+}
+
+// A text of the network without its NUL bytes, which no name or chat line can show, and cut
+// to the longest the client allows.
+std::string TextField(std::string text, size_t most) {
+  std::erase(text, '\0');
+  if (text.size() > most) text.resize(most);
+  return text;
 }
 
 void FreeSlotState(int slot) {
   Slots[slot] = TSlot{};
-}
-
-// The cell rows as the map file has them: the border is repaired by each side itself, after
-// it has numbered the pickups that lie on it.
-void WriteMapMessage(int slot) {
-  TSlot& s = Slots[slot];
-  // The client restarts its event numbering with this message; a batch it has not applied
-  // goes back into the queue and is sent again under a new number once the map is in.
-  if (s.InFlightSeq != 0) {
-    s.Queue.insert(s.Queue.begin(), s.InFlight.begin(), s.InFlight.end());
-    s.InFlight.clear();
-    s.InFlightSeq = 0;
-  }
-  s.BatchSeq = 0;
-  const TMapFile& map = Rotation[MapIndex];
-  PacketReset();
-  WriteByte(msgMap);
-  WriteByte(CurrentMapId);
-  WriteWord(s.BatchSeq);
-  WriteString(map.Name);
-  for (const std::string& row : map.Rows) WriteString(RleEncode(row));
-  WriteByte(Config.ScoreLimit);
-  WriteByte(TeamPlay ? 1 : 0);
-  std::vector<TRosterEntry> roster = MapRoster(slot);
-  WriteByte(uint8_t(roster.size()));
-  for (const TRosterEntry& r : roster) {
-    WriteByte(r.Slot);
-    WriteByte(r.Team);
-    WriteString(r.Name);
-  }
-  SendTo(s.Peer);
-  s.MapSentTick = TickWord;
-  s.MapSentId = CurrentMapId;
-  s.MapSentAt = TickCount;
-}
-
-void SendEvents(int slot) {
-  TSlot& s = Slots[slot];
-  if (!s.MapConfirmed) return;
-  if (s.InFlightSeq == 0 && !s.Queue.empty()) {
-    if (s.BatchSeq == 65535) {
-      // The numbers have run out on this map: a fresh map message restarts them.
-      s.MapConfirmed = false;
-      WriteMapMessage(slot);
-      return;
-    }
-    size_t n = 0, bytes = 0;
-    while (n < s.Queue.size() && n < MaxEventsPerBatch &&
-           bytes + s.Queue[n].size() + 1 <= MaxBatchBytes)
-      bytes += s.Queue[n++].size() + 1;
-    s.InFlight.assign(s.Queue.begin(), s.Queue.begin() + long(n));
-    s.Queue.erase(s.Queue.begin(), s.Queue.begin() + long(n));
-    s.InFlightSeq = ++s.BatchSeq;
-  }
-  if (s.InFlightSeq == 0) return;
-  PacketReset();
-  WriteByte(msgEvents);
-  WriteWord(s.InFlightSeq);
-  WriteByte(uint8_t(s.InFlight.size()));
-  for (const std::string& e : s.InFlight) WriteString(e);
-  SendTo(s.Peer);
 }
 
 // The players and pickups come from the frame that every client of this tick is sent (and
@@ -127,7 +84,7 @@ void SendSnapshot(int slot, const TFrame& frame) {
   PacketReset();
   WriteByte(msgSnapshot);
   WriteWord(frame.Tick);
-  WriteByte(CurrentMapId);
+  WriteByte(self.Delivery.ShownMapId);
   WriteByte(uint8_t(frame.Players.size()));
   for (const TFramePlayer& p : frame.Players) {
     WriteByte(p.Slot);
@@ -152,37 +109,47 @@ void SendSnapshot(int slot, const TFrame& frame) {
   WriteByte(self.Ammo[0]);
   WriteByte(self.Ammo[1]);
   WriteByte(self.Weapon);
-  SendTo(self.Peer);
+  SendToPeer(self.Peer);
 }
 
+// Packet holds a connect of the right length for protocol 24, or one of another version.
 void HandleConnect(const sockaddr_in& peer) {
-  uint8_t version = ReadByte();
-  std::string name = ReadString();
-  uint8_t team = std::min<uint8_t>(ReadByte(), 3);
-  if (version != ProtocolVersion) {
-    PacketReset();
-    WriteByte(msgWrongVersion);
-    WriteByte(ProtocolVersion);
-    SendTo(peer);
-    ServerLog(PeerText(peer) + " speaks protocol " + std::to_string(version) + ", refused");
+  const uint8_t version = Packet[2];
+  if (version == ProtocolVersion) {
+    int slot = FindSlot(peer);
+    if (slot != 0) {  // a retry: the first snapshot has not reached it yet
+      Slots[slot].LastHeard = TickCount;
+      return;
+    }
+  }
+  if (!MayAnswer(peer)) {
+    CountRefusal(peer, rfUnanswered);
     return;
   }
-  int slot = FindSlot(peer);
-  if (slot != 0) {  // a retry: the first snapshot has not reached it yet
-    Slots[slot].LastHeard = TickCount;
+  if (version != ProtocolVersion) {
+    const uint8_t answer[2] = {msgWrongVersion, ProtocolVersion};
+    SendBytes(peer, answer, 2);
+    CountRefusal(peer, rfVersion);
+    return;
+  }
+  if (PlayersFrom(peer) >= Config.PerAddress) {
+    SendCode(peer, msgServerFull);
+    CountRefusal(peer, rfAddress);
     return;
   }
   if (RefusedAddress(peer)) {  // kicked a moment ago; "server full" is what a client shows
     SendCode(peer, msgServerFull);
-    ServerLog(PeerText(peer) + " refused: kicked");
+    CountRefusal(peer, rfKicked);
     return;
   }
-  if (name.size() > 32) name.resize(32);
-  slot = FreeSlot();
+  PacketPos = 3;
+  std::string name = TextField(ReadString(), MaxNameBytes);
+  uint8_t team = std::min<uint8_t>(ReadByte(), 3);
+  int slot = FreeSlot();
   if (slot == 0) slot = MakeRoomForHuman(team, name);
   if (slot == 0) {
     SendCode(peer, msgServerFull);
-    ServerLog(PeerText(peer) + " refused: server full");
+    CountRefusal(peer, rfFull);
     return;
   }
   if (name.empty()) name = "Player" + std::to_string(slot);
@@ -214,25 +181,10 @@ void HandleUpdate(int slot) {
   uint16_t mx = ReadWord();
   uint16_t my = ReadWord();
   uint16_t seq = ReadWord();
+  // A late copy of an older update would move the player back or switch sides twice.
+  if (!TakeUpdate(slot, echo, action, seq)) return;
   uint16_t lag = uint16_t(TickWord - echo);
   if (lag < 1000) s.Ping = uint8_t(std::min(253, (lag * TickMs + 16) / 33));
-  if (s.InFlightSeq != 0 && seq >= s.InFlightSeq) {
-    s.InFlight.clear();
-    s.InFlightSeq = 0;
-  }
-  s.AckSeq = seq;
-  // An update that answers a snapshot sent after the last map message, without asking for
-  // the map, shows that the client holds the map; its event number then has to be the map
-  // message's 0. A client that kept the map but not the message (a fresh numbering for the
-  // same map) gets the message again.
-  if (!s.MapConfirmed && action != 15 && s.MapSentId == CurrentMapId &&
-      int16_t(echo - s.MapSentTick) >= 0) {
-    if (seq == 0)
-      s.MapConfirmed = true;
-    else
-      s.MapWanted = true;
-  }
-  if (action == 15) s.MapWanted = true;
   TPlayerInput input{angle, action == 10, uint8_t(action >= 1 && action <= 5 ? action : 0), mx, my};
   if (action == 11 && Replaying()) return;  // a recording has no game to join
   if (action == 11) {                       // no move in the update that changes sides
@@ -245,12 +197,50 @@ void HandleUpdate(int slot) {
   ApplyInput(slot, input);
 }
 
+void HandleChat(int slot) {
+  if (!MayChat(slot)) return;
+  PacketPos = 2;
+  std::string text = TextField(ReadString(), MaxChatBytes);
+  BroadcastEvent(Event(evChat, {uint8_t(slot)}, text));
+  ServerLog(Printable(Slots[slot].Name) + ": " + Printable(text));
+}
+
+// Whether a datagram has exactly the length its code calls for: a field cut short or bytes
+// left over make the whole message malformed. A connect of another protocol version may
+// have any shape of its own; it is only answered.
+bool WellFormed(int len) {
+  switch (Packet[1]) {
+    case msgConnect:
+      return len >= 2 && (Packet[2] != ProtocolVersion || (len >= 4 && len == 4 + Packet[3]));
+    case msgDisconnect:
+      return len == 1;
+    case msgUpdate:
+      return len == 12;
+    case msgChat:
+      return len >= 2 && len == 2 + Packet[2];
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::string Printable(const std::string& s) {
-  std::string out = s;
-  for (char& c : out)
-    if (uint8_t(c) < 32 || uint8_t(c) == 127) c = '?';
+  static const char Hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    uint8_t b = uint8_t(c);
+    if (b == '\\') {
+      out += "\\\\";
+    } else if (b < 32 || b >= 127) {
+      out += "\\x";
+      out += Hex[b >> 4];
+      out += Hex[b & 15];
+    } else {
+      out += c;
+    }
+  }
   return out;
 }
 
@@ -274,17 +264,14 @@ std::string Event(uint8_t kind, std::initializer_list<uint8_t> bytes, const std:
   return e + text;
 }
 
-void QueueEvent(int slot, const std::string& event) {
-  TSlot& s = Slots[slot];
-  // A client that never takes its map never acknowledges: keep only the newest lines.
-  if (s.Queue.size() >= MaxQueuedEvents) s.Queue.erase(s.Queue.begin());
-  s.Queue.push_back(event);
-}
-
 void BroadcastEvent(const std::string& event) {
   OnBroadcast(event);
   for (int i = 1; i <= MaxSlots; ++i)
     if (Slots[i].Used && !Slots[i].Bot) QueueEvent(i, event);
+}
+
+void SendToPeer(const sockaddr_in& peer) {
+  SendBytes(peer, &Packet[1], PacketPos - 1);
 }
 
 uint16_t ServerOpen() {
@@ -314,7 +301,7 @@ void ServerClose() {
 }
 
 void ServerPoll() {
-  while (ServerSocket >= 0) {
+  for (int taken = 0; ServerSocket >= 0 && taken < MostDatagramsPerPoll; ++taken) {
     PacketReset();
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
@@ -331,13 +318,14 @@ void ServerPoll() {
 }
 
 void ServerHandleDatagram(int len, const sockaddr_in& peer) {
-  if (len <= 0) return;
-  PacketPos = 1;
-  uint8_t code = ReadByte();
-  if (code == msgStatusQuery) {
+  if (len <= 0 || len > PacketSize) return;
+  if (Packet[1] == msgStatusQuery) {  // its own shape and its own allowance
     AnswerStatusQuery(len, peer, uint64_t(TickCount) * TickMs);
     return;
   }
+  if (!WellFormed(len)) return;
+  PacketPos = 1;
+  uint8_t code = ReadByte();
   if (code == msgConnect) {
     HandleConnect(peer);
     return;
@@ -350,20 +338,15 @@ void ServerHandleDatagram(int len, const sockaddr_in& peer) {
     FreeSlotState(slot);
     return;
   }
-  if (code != msgUpdate && code != msgChat) return;
   if (slot == 0) {  // the address is not, or no longer, in the game
-    SendCode(peer, msgReconnect);
+    if (MayRemind(peer)) SendCode(peer, msgReconnect);
     return;
   }
   Slots[slot].LastHeard = TickCount;
-  if (code == msgUpdate) {
+  if (code == msgUpdate)
     HandleUpdate(slot);
-    return;
-  }
-  std::string text = ReadString();
-  if (text.size() > 80) text.resize(80);
-  BroadcastEvent(Event(evChat, {uint8_t(slot)}, text));
-  ServerLog(Printable(Slots[slot].Name) + ": " + Printable(text));
+  else
+    HandleChat(slot);
 }
 
 bool DropIfSilent(int slot) {
@@ -376,16 +359,16 @@ bool DropIfSilent(int slot) {
   return true;
 }
 
+void WireReset() {
+  GuardReset();
+  CloseEventLog();
+}
+
 void SendToClients(const TFrame& frame) {
+  GuardTick();
   for (int i = 1; i <= MaxSlots; ++i) {
-    TSlot& s = Slots[i];
-    if (!s.Used || s.Bot) continue;
-    if (s.MapWanted && (s.MapSentId != CurrentMapId || TickCount - s.MapSentAt >= 2)) {
-      WriteMapMessage(i);
-      s.MapConfirmed = false;
-    }
-    s.MapWanted = false;
-    SendEvents(i);
+    if (!Slots[i].Used || Slots[i].Bot) continue;
+    DeliverTo(i);
     SendSnapshot(i, frame);
   }
 }

@@ -12,6 +12,10 @@
 #include "net/packet.h"
 #include "shell/log.h"
 
+namespace {
+constexpr int ReceiveBufferBytes = 1 << 20;
+}  // namespace
+
 uint16_t LocalPort = 35500;
 int Sock = -1;
 sockaddr_in PeerAddr;
@@ -31,6 +35,10 @@ bool UdpInit() {
     UdpClose();
     return false;
   }
+  // The kernel's default buffer holds only a few hundred datagrams: a burst of foreign ones
+  // within one tick would push out the server's. Whatever the system grants is taken.
+  const int wanted = ReceiveBufferBytes;
+  (void)setsockopt(Sock, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
 
   sockaddr_in local{};
   local.sin_family = AF_INET;

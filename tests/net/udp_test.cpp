@@ -125,6 +125,25 @@ TEST_F(ReceiveTest, EmptyMissingAndOversizedDatagramsAreNotPositive) {
   EXPECT_EQ(Packet[PacketSize], 'F');
 }
 
+// Two thousand small datagrams from a stranger within one tick, then the server's: the
+// server's is still there to be read, which the kernel's default buffer would not allow.
+TEST_F(ReceiveTest, ABurstOfForeignDatagramsDoesNotPushOutTheServers) {
+  std::ifstream f("/proc/sys/net/core/rmem_max");
+  int most = 0;
+  if (!(f >> most) || most < (1 << 20)) GTEST_SKIP() << "the system grants less than 1 MiB";
+  TLoopPeer stranger;
+  for (int i = 0; i < 2000; ++i) stranger.Send(std::string(12, 'x'));
+  server.Send(std::string("last"));
+  int count = 0;
+  bool last = false;
+  while (ReceivePacket() > 0) {
+    ++count;
+    last = PeerPort() == server.Port;
+  }
+  EXPECT_EQ(count, 2001);
+  EXPECT_TRUE(last);
+}
+
 TEST_F(ReceiveTest, SenderOnAnotherAddressIsReported) {
   TLoopPeer other("127.0.0.2");
   other.Send(std::string("z"));

@@ -32,7 +32,8 @@ TEST_F(Console, SayComesUnderTheServersOwnName) {
   Join(c, "Ada");
   Settle({&c});
   EXPECT_EQ(Run("say Hello there"), "Server: Hello there\n");
-  Pump({&c});
+  // The roster's new name comes in a fresh map message, and no line follows it at once.
+  Pump({&c}, LateCopyTicks + 4);
   ASSERT_EQ(c.Applied.size(), 1u);
   uint8_t from = uint8_t(c.Applied[0][1]);
   EXPECT_EQ(c.Applied[0], std::string({char(4), char(from)}) + "Hello there");
@@ -51,7 +52,7 @@ TEST_F(Console, SayComesUnderTheServersOwnName) {
   int maps = c.MapsReceived;
   c.Applied.clear();
   Run("say Back again");
-  Pump({&c}, 6);
+  Pump({&c}, LateCopyTicks + 6);
   EXPECT_EQ(c.MapsReceived, maps + 1);
   ASSERT_FALSE(c.Applied.empty());
   const std::string& said = c.Applied.back();
@@ -97,14 +98,14 @@ TEST_F(Console, MapAndBotsChangeTheGame) {
   Settle({&c});
   uint8_t first = c.ServerMapId;
   EXPECT_EQ(Run("map second"), "map Second\n");
-  Pump({&c}, 6);
+  Pump({&c}, LateCopyTicks + 6);
   EXPECT_NE(c.ServerMapId, first);
   EXPECT_EQ(c.MapId, c.ServerMapId);
   EXPECT_EQ(c.Map.Name, "Second");
   EXPECT_EQ(Run("map next"), "map First\n");
   EXPECT_EQ(Run("map nowhere"), "no map nowhere in the rotation (First, Second)\n");
 
-  Pump({&c}, 6);
+  Pump({&c}, LateCopyTicks + 6);
   c.Applied.clear();
   EXPECT_EQ(Run("bots 2"), "2 bot(s)\n");
   Pump({&c});
@@ -127,7 +128,8 @@ TEST_F(Console, StatusHelpQuitAndTheRest) {
   TClientSock c(Port);
   uint8_t self = Join(c, "Ada");
   std::string status = Run("status");
-  EXPECT_EQ(status.rfind("\"Vorlen server\", map First, 0:00 played, score limit 20\n", 0), 0u)
+  // Joining took the client a map exchange and its wait for late copies: two seconds.
+  EXPECT_EQ(status.rfind("\"Vorlen server\", map First, 0:02 played, score limit 20\n", 0), 0u)
       << status;
   EXPECT_NE(status.find("   1 Bot Ansgar"), std::string::npos) << status;
   char line[64];

@@ -298,6 +298,11 @@ class ServerFixture : public ::testing::Test {
     }
     c.SendUpdate(0);  // shows the server that the map is in
     Tick({&c});
+    // No batch follows a map message before its late copies would have arrived.
+    for (uint32_t i = 0; i < LateCopyTicks; ++i) {
+      c.SendUpdate(0);
+      Tick({&c});
+    }
     return c.Snap.Self;
   }
   // A few ticks in which every client answers every snapshot; then nothing is pending and

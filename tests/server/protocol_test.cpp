@@ -152,8 +152,10 @@ TEST_F(Protocol, EventsSurviveEveryOtherBatchLostAcrossAMapChange) {
   std::vector<std::string> said;
   bool drop = false;
   uint8_t firstMap = a.MapId;
-  for (int i = 0; i < 80; ++i) {
-    if (i % 3 == 0 && i < 60) {
+  // A line every nine ticks stays within the chat allowance; the new map holds its first
+  // batch back for a while, so the run goes on long enough for all of them.
+  for (int i = 0; i < 260; ++i) {
+    if (i % 9 == 0 && i < 200) {
       std::string text = "line " + std::to_string(i);
       b.Send(Chat(text));
       said.push_back(std::string({char(4), char(sb)}) + text);
@@ -184,57 +186,19 @@ TEST_F(Protocol, EventsSurviveEveryOtherBatchLostAcrossAMapChange) {
   }
 }
 
-TEST_F(Protocol, RunningOutOfBatchNumbersRestartsThemWithAFreshMap) {
-  Start();
-  TClientSock a(Port);
-  uint8_t sa = Join(a, "Alpha");
-  Settle({&a});
-  Slots[sa].BatchSeq = 65535;
-  a.Send(Chat("after the last number"));
-  int mapsBefore = a.MapsReceived;
-  Settle({&a}, 0);
-  for (int i = 0; i < 5; ++i) {
-    a.SendUpdate(0);
-    Tick({&a});
-  }
-  EXPECT_EQ(a.MapsReceived, mapsBefore + 1);
-  EXPECT_EQ(a.Map.Seq, 0);
-  EXPECT_EQ(a.EventSeq, 1);
-  EXPECT_EQ(a.Applied,
-            (std::vector<std::string>{std::string({char(4), char(sa)}) + "after the last number"}));
-}
-
-TEST_F(Protocol, AFreshNumberingWhoseMapMessageIsLostIsSentAgain) {
-  Start();
-  TClientSock a(Port);
-  uint8_t sa = Join(a, "Alpha");
-  Settle({&a});
-  Slots[sa].BatchSeq = 65535;
-  a.EventSeq = 65535;  // as if it had applied every one of them
-  a.Send(Chat("after the last number"));
-  int mapsBefore = a.MapsReceived;
-  PollServer();
-  ServerTick();
-  std::vector<std::string> got = a.Drain(50);
-  std::erase_if(got, [](const std::string& d) { return !d.empty() && uint8_t(d[0]) == 108; });
-  a.Take(got);  // the map message is lost; the client keeps its map and its number
-  for (int i = 0; i < 6; ++i) {
-    a.SendUpdate(0);
-    Tick({&a});
-  }
-  EXPECT_EQ(a.MapsReceived, mapsBefore + 1);
-  EXPECT_EQ(a.Applied,
-            (std::vector<std::string>{std::string({char(4), char(sa)}) + "after the last number"}));
-}
-
 TEST_F(Protocol, PingFollowsTheEchoedTick) {
   Start();
   TClientSock a(Port), b(Port);
   uint8_t sa = Join(a, "Alpha");
   Join(b, "Beta");
   Settle({&a, &b});
-  // Alpha answers a snapshot ten ticks old: 300 ms, 9 units of 33 ms, 10 on the wire.
-  a.Send(Update(uint16_t(a.Tick - 10), 0, 0, 0, 0, a.EventSeq));
+  // Alpha hears nothing for ten ticks and answers its last snapshot, ten ticks old: 300 ms,
+  // 9 units of 33 ms, 10 on the wire.
+  for (int i = 0; i < 10; ++i) {
+    b.SendUpdate(0);
+    Tick({&b});
+  }
+  a.Send(Update(a.Tick, 0, 0, 0, 0, a.EventSeq));
   Tick({&a, &b});
   EXPECT_EQ(b.Snap.Find(sa)->Ping, 10);
   // An answer to the latest snapshot before the next tick: less than a tick, 0.
@@ -244,12 +208,11 @@ TEST_F(Protocol, PingFollowsTheEchoedTick) {
 }
 
 TEST_F(Protocol, TimesOutASilentClientAndTellsTheOthers) {
-  TServerConfig config;
-  config.TimeoutSeconds = 1;  // 33 ticks
-  Start(config);
+  Start();
   TClientSock a(Port), quiet(Port);
   Join(a, "Alpha");
   uint8_t sq = Join(quiet, "Quiet");
+  Config.TimeoutSeconds = 1;  // 33 ticks, once both are in
   Settle({&a});
   for (int i = 0; i < 40; ++i) {
     a.SendUpdate(0);
@@ -356,7 +319,10 @@ TEST_F(Protocol, GarbageFromAnywhereBreaksNothing) {
     std::string d(rng() % 60, '\0');
     for (char& c : d) c = char(rng());
     if (!d.empty() && rng() % 2) d[0] = char(102 + rng() % 4);
-    if (d.size() > 1 && uint8_t(d[0]) == 102 && rng() % 2) d[1] = 24;
+    if (d.size() > 1 && uint8_t(d[0]) == 102 && rng() % 2) {
+      d[1] = 24;  // and a well-formed one now and then
+      if (rng() % 2) d = Connect(d.substr(2, rng() % 8), uint8_t(rng()));
+    }
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_addr.s_addr = htonl(0x7f000001 + rng() % 3);

@@ -27,6 +27,7 @@ class Room : public ::testing::Test {
     TServerConfig config;
     config.Quiet = true;
     config.MaxPlayers = maxPlayers;
+    config.PerAddress = MaxSlots;  // every human of this test comes from one address
     config.Bots = bots;
     config.ScoreLimit = 0;
     config.MapFiles = {"room.map"};
@@ -162,7 +163,7 @@ TEST_F(Room, TheBotLeavesAndComesBackWithTheUsualEvents) {
   int h1 = SlotOf(1), bot = 3 - h1;
   ASSERT_TRUE(Slots[bot].Bot);
   std::string botName = Slots[bot].Name;
-  Slots[h1].Queue.clear();
+  Slots[h1].Delivery.Queue.clear();
   Deliver(2, Connect("H2"));
   ServerTick();
   EXPECT_EQ(SlotOf(2), bot);
@@ -174,7 +175,7 @@ TEST_F(Room, TheBotLeavesAndComesBackWithTheUsualEvents) {
       std::string{char(2), char(bot)},
       std::string{char(1), char(bot), char(Slots[bot].Team)} + botName,
   };
-  EXPECT_EQ(Slots[h1].Queue, expected);
+  EXPECT_EQ(Slots[h1].Delivery.Queue, expected);
 }
 
 }  // namespace

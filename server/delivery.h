@@ -1,0 +1,69 @@
+// Game events to every human client exactly once and in order, over a network that loses,
+// repeats, reorders and delays datagrams in both directions. The client keeps one number,
+// the highest batch it applied: it applies a batch only when the batch's number is above it
+// (and only while it holds the map its snapshots name), and a map message sets the number
+// outright. Everything here follows from that:
+// - One batch is in flight at a time; it keeps its number and content and is sent again
+//   every tick until an update echoes its number. Only that number is taken as an
+//   acknowledgement: a number never sent (forged, corrupt) is not.
+// - The numbers go on across map messages: a map message carries the last number used, so
+//   the client refuses any late copy of an earlier batch, whatever map it came from.
+// - A map message is sent only while no batch is in flight, so that the number it sets is
+//   one the client is known to hold; a client is shown a new map only then.
+// - A late copy of a map message would set the client's number back below batches it has
+//   applied: no batch follows a map message until its copies must have arrived.
+// - At 65535 the numbers restart with a map message at 0, once every copy of the old numbers
+//   must have arrived; the events wait meanwhile.
+// - A client that keeps echoing a number the server never sent (it took a forged batch), or
+//   keeps asking for a map it has confirmed, is brought back into step with a map message.
+// - Late copies of updates change nothing: an update that answers an older snapshot than
+//   one already taken is ignored.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// How long the network may hold a copy of a datagram: after that it is taken as lost.
+constexpr uint32_t LateCopyTicks = 67;
+// How long a client must stay out of step before a map message is sent to bring it back.
+constexpr uint32_t StrayTicks = 33;
+
+// The server's side of the conversation with one human client (part of its TSlot).
+struct TDelivery {
+  std::vector<std::string> Queue;     // events not yet in a batch, oldest first
+  std::vector<std::string> InFlight;  // batch number LastSeq while InFlightOpen
+  bool InFlightOpen;
+  uint16_t LastSeq;      // the last batch number used; a map message carries it
+  uint8_t ShownMapId;    // the map id this client's snapshots carry (0 before the first)
+  bool MapConfirmed;     // the client holds map ShownMapId and the number of its message
+  bool MapDue;           // a map message is to go out
+  bool MapRefresh;       // and again once nothing is in flight (its roster changed)
+  bool MapSent;          // a map message for ShownMapId has gone out
+  uint16_t MapSeq;       // the number it carried
+  uint32_t MapSentAt;    // tick count of its latest copy
+  uint32_t BatchSentAt;  // tick count of the latest batch sent
+  uint32_t NewestEcho;   // tick count of the newest snapshot an update answered
+  bool Stray;            // the latest updates show the client out of step
+  uint32_t StraySince;   // since this tick count
+  uint32_t StrayEcho;    // the newest snapshot an out-of-step update answered
+};
+
+// Sees every event queued for a human client, with its slot (the fuzz target).
+extern void (*EventQueuedHook)(int slot, const std::string& event);
+// Closes the --event-log file; the next event opens it again.
+void CloseEventLog();
+// Queues one event for the human in slot (and writes it to --event-log when set).
+void QueueEvent(int slot, const std::string& event);
+// Takes the delivery fields of an update from slot: echo is the snapshot tick it answers,
+// seq the client's number. False when the update is older than one already taken, so
+// that the caller ignores the rest of it too.
+bool TakeUpdate(int slot, uint16_t echo, uint8_t action, uint16_t seq);
+// Sends the map message again (its roster changed) before any later event; it waits for
+// the batch in flight.
+void RefreshMap(int slot);
+// The tick's messages to the human in slot: the map message when due, the batch in
+// flight. The snapshot follows (its map id is ShownMapId).
+void DeliverTo(int slot);

@@ -1,0 +1,189 @@
+// Allowances per address and per player, and the counted refusals (see guard.h).
+#include "guard.h"
+
+#include <arpa/inet.h>
+
+#include <string>
+
+#include "server.h"
+
+namespace {
+
+// An address may be answered four times at once and then about four times a second: a
+// household behind one router connects together, a flood gets next to nothing.
+constexpr int AnswerBurst = 4;
+constexpr uint32_t AnswerRefillTicks = 8;
+constexpr int ChatBurst = 4;
+constexpr uint32_t ChatRefillTicks = 8;
+// Refusals and dropped chat are written once a second has passed without more, or every
+// five seconds while they go on, per address or player.
+constexpr uint32_t QuietTicks = 33;
+constexpr uint32_t LogEveryTicks = 167;
+constexpr int AddressRecords = 64;
+
+struct TAddressRecord {
+  bool Used;
+  uint32_t Addr;  // network order
+  uint32_t LastSeen;
+  int Tokens, Reminders;  // answers to connects, and to strangers' other datagrams
+  uint32_t FilledAt, RemindedAt;
+  int Refused[RefusalKinds];
+  uint32_t RefusedAt;  // tick count of the latest refusal
+  uint32_t LoggedAt;   // of the latest line about this address, or of the record's start
+};
+
+TAddressRecord Addresses[AddressRecords];
+// Refusals of addresses that lost their record to newer ones, before they were written.
+int OtherRefused = 0;
+int OtherAddresses = 0;
+uint32_t OtherLoggedAt = 0;
+
+void Refill(int& tokens, uint32_t& filledAt, int burst, uint32_t every) {
+  uint32_t steps = (TickCount - filledAt) / every;
+  if (steps == 0) return;
+  if (tokens + int64_t(steps) >= burst) {
+    tokens = burst;
+    filledAt = TickCount;
+  } else {
+    tokens += int(steps);
+    filledAt += steps * every;
+  }
+}
+
+int RefusedTotal(const TAddressRecord& r) {
+  int n = 0;
+  for (int k = 0; k < RefusalKinds; ++k) n += r.Refused[k];
+  return n;
+}
+
+std::string AddressText(uint32_t addr) {
+  in_addr a{};
+  a.s_addr = addr;
+  char buf[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &a, buf, sizeof buf);
+  return buf;
+}
+
+void WriteRefusals(TAddressRecord& r) {
+  static const char* const Why[RefusalKinds] = {"not answered", "another protocol version",
+                                                "server full", "too many from this address",
+                                                "kicked a moment ago"};
+  int total = RefusedTotal(r);
+  if (total == 0) return;
+  std::string line = AddressText(r.Addr) + ": " + std::to_string(total) + " connect attempt" +
+                     (total == 1 ? "" : "s") + " refused (";
+  const char* sep = "";
+  for (int k = 0; k < RefusalKinds; ++k) {
+    if (r.Refused[k] == 0) continue;
+    line += sep + std::string(Why[k]) + " " + std::to_string(r.Refused[k]);
+    sep = ", ";
+    r.Refused[k] = 0;
+  }
+  ServerLog(line + ")");
+  r.LoggedAt = TickCount;
+}
+
+TAddressRecord& Record(uint32_t addr) {
+  int free = -1, oldest = 0;
+  for (int i = 0; i < AddressRecords; ++i) {
+    TAddressRecord& r = Addresses[i];
+    if (r.Used && r.Addr == addr) {
+      r.LastSeen = TickCount;
+      return r;
+    }
+    if (!r.Used) {
+      if (free < 0) free = i;
+    } else if (r.LastSeen < Addresses[oldest].LastSeen) {
+      oldest = i;
+    }
+  }
+  TAddressRecord& r = Addresses[free >= 0 ? free : oldest];
+  if (r.Used && RefusedTotal(r) > 0) {
+    OtherRefused += RefusedTotal(r);
+    ++OtherAddresses;
+  }
+  r = TAddressRecord{};
+  r.Used = true;
+  r.Addr = addr;
+  r.LastSeen = TickCount;
+  r.Tokens = r.Reminders = AnswerBurst;
+  r.FilledAt = r.RemindedAt = TickCount;
+  r.LoggedAt = TickCount;
+  return r;
+}
+
+void WriteChatDrops(TSlot& s) {
+  ServerLog(Printable(s.Name) + ": " + std::to_string(s.Chat.Dropped) + " chat line" +
+            (s.Chat.Dropped == 1 ? "" : "s") + " dropped (more than " + std::to_string(ChatBurst) +
+            " a second)");
+  s.Chat.Dropped = 0;
+  s.Chat.LoggedAt = TickCount;
+}
+
+bool LogDue(uint32_t latest, uint32_t logged) {
+  return TickCount - latest >= QuietTicks || TickCount - logged >= LogEveryTicks;
+}
+
+}  // namespace
+
+bool MayAnswer(const sockaddr_in& peer) {
+  TAddressRecord& r = Record(peer.sin_addr.s_addr);
+  Refill(r.Tokens, r.FilledAt, AnswerBurst, AnswerRefillTicks);
+  if (r.Tokens == 0) return false;
+  --r.Tokens;
+  return true;
+}
+
+bool MayRemind(const sockaddr_in& peer) {
+  TAddressRecord& r = Record(peer.sin_addr.s_addr);
+  Refill(r.Reminders, r.RemindedAt, AnswerBurst, AnswerRefillTicks);
+  if (r.Reminders == 0) return false;
+  --r.Reminders;
+  return true;
+}
+
+void CountRefusal(const sockaddr_in& peer, TRefusal why) {
+  TAddressRecord& r = Record(peer.sin_addr.s_addr);
+  ++r.Refused[why];
+  r.RefusedAt = TickCount;
+}
+
+bool MayChat(int slot) {
+  TChatBudget& c = Slots[slot].Chat;
+  if (!c.Started) {
+    c.Started = true;
+    c.Tokens = ChatBurst;
+    c.FilledAt = TickCount;
+    c.LoggedAt = TickCount;
+  }
+  Refill(c.Tokens, c.FilledAt, ChatBurst, ChatRefillTicks);
+  if (c.Tokens > 0) {
+    --c.Tokens;
+    return true;
+  }
+  ++c.Dropped;
+  c.DroppedAt = TickCount;
+  return false;
+}
+
+void GuardTick() {
+  for (TAddressRecord& r : Addresses)
+    if (r.Used && RefusedTotal(r) > 0 && LogDue(r.RefusedAt, r.LoggedAt)) WriteRefusals(r);
+  if (OtherRefused > 0 && TickCount - OtherLoggedAt >= LogEveryTicks) {
+    ServerLog(std::to_string(OtherRefused) + " connect attempts refused from " +
+              std::to_string(OtherAddresses) + " other addresses");
+    OtherRefused = OtherAddresses = 0;
+    OtherLoggedAt = TickCount;
+  }
+  for (int i = 1; i <= MaxSlots; ++i) {
+    TSlot& s = Slots[i];
+    if (s.Used && !s.Bot && s.Chat.Dropped > 0 && LogDue(s.Chat.DroppedAt, s.Chat.LoggedAt))
+      WriteChatDrops(s);
+  }
+}
+
+void GuardReset() {
+  for (TAddressRecord& r : Addresses) r = TAddressRecord{};
+  OtherRefused = OtherAddresses = 0;
+  OtherLoggedAt = 0;
+}

@@ -1,0 +1,37 @@
+// What the server grants to outside input: how often an address is answered, how many
+// players it may bring, how fast a player may chat, and the log of what was refused, one
+// line per address once a burst is over (or every few seconds while it lasts) with a
+// count, instead of one line per datagram. No
+// path here allocates for a refused datagram: a flood costs a table lookup each.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+
+// A player's chat allowance (part of its TSlot).
+struct TChatBudget {
+  int Tokens;          // lines it may say now, refilled over time
+  uint32_t FilledAt;   // tick count of the last refill step
+  int Dropped;         // lines dropped since the last log line about them
+  uint32_t DroppedAt;  // tick count of the latest
+  uint32_t LoggedAt;   // tick count of that line
+  bool Started;        // the allowance has been handed out
+};
+
+enum TRefusal { rfUnanswered, rfVersion, rfFull, rfAddress, rfKicked, RefusalKinds };
+
+// True when a connect from peer's address may be answered now (at most a few a second);
+// takes one answer from that address's allowance.
+bool MayAnswer(const sockaddr_in& peer);
+// The same for telling a stranger that it is not in the game, from an allowance of its own,
+// so that the updates of a client just dropped do not use up its next connect's answer.
+bool MayRemind(const sockaddr_in& peer);
+// Counts a connect attempt that was refused, for the next log line about its address.
+void CountRefusal(const sockaddr_in& peer, TRefusal why);
+// True when the player in slot may say one more line now; otherwise the line is counted.
+bool MayChat(int slot);
+// Once a tick: writes the log lines that are due.
+void GuardTick();
+// Forgets every address (a fresh start of the server).
+void GuardReset();
