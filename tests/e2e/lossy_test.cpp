@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "server_process.h"
 #include "shell/link.h"
 #include "shell/state.h"
+#include "support/event_log.h"
 #include "support/scratch.h"
 #include "world/players.h"
 
@@ -194,19 +194,7 @@ struct TScripted {
 
 // The events the server's log has for one address, in order.
 std::vector<std::string> Emitted(const std::string& who) {
-  std::vector<std::string> out;
-  std::istringstream log(ReadFileBytes("events.log"));
-  std::string line;
-  while (std::getline(log, line)) {
-    std::istringstream f(line);
-    std::string tick, peer, slot, hex;
-    f >> tick >> peer >> slot;
-    if (peer != who) continue;
-    std::string e;
-    while (f >> hex) e += char(std::stoi(hex, nullptr, 16));
-    out.push_back(e);
-  }
-  return out;
+  return EventsLoggedFor("events.log", who);
 }
 
 class Lossy : public ::testing::Test {

@@ -4,9 +4,9 @@
 // what Alpha applied, by the client's rule, with what the server's event log says it
 // emitted for Alpha.
 #include <functional>
-#include <sstream>
 
 #include "harness.h"
+#include "support/event_log.h"
 
 using namespace srvtest;
 
@@ -47,20 +47,7 @@ class Delivery : public ServerFixture, public ::testing::WithParamInterface<TFau
     sockaddr_in a{};
     socklen_t len = sizeof a;
     getsockname(c.Fd, reinterpret_cast<sockaddr*>(&a), &len);
-    std::string who = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-    std::vector<std::string> out;
-    std::istringstream log(ReadFileBytes("events.log"));
-    std::string line;
-    while (std::getline(log, line)) {
-      std::istringstream f(line);
-      std::string tick, peer, slot, hex;
-      f >> tick >> peer >> slot;
-      if (peer != who) continue;
-      std::string e;
-      while (f >> hex) e += char(std::stoi(hex, nullptr, 16));
-      out.push_back(e);
-    }
-    return out;
+    return EventsLoggedFor("events.log", "127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
   }
 
   std::unique_ptr<TClientSock> A, B;
