@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -93,7 +94,11 @@ bool TXServer::Start(int width, int height) {
   }
   close(fds[0]);
   if (number.find('\n') == std::string::npos) return false;
-  display_ = ":" + number.substr(0, number.find('\n'));
+  // The number with a colon put before it in place: ":" + number trips a false
+  // -Wrestrict warning of GCC 12.
+  number.resize(number.find('\n'));
+  number.insert(number.begin(), ':');
+  display_ = std::move(number);
   return true;
 }
 
@@ -136,6 +141,20 @@ void TXServer::Focus(xcb_window_t window) {
   free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+bool TXServer::WaitForWindowManager(int ms) {
+  xcb_connection_t* c = Connection();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  auto* cookie =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr);
+  const xcb_atom_t check = cookie ? cookie->atom : XCB_NONE;
+  std::free(cookie);
+  for (int waited = 0; check != XCB_NONE && waited < ms; waited += 20) {
+    if (!Property(c, root, check).empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 int TXServer::Run(const std::vector<std::string>& args) {
   const pid_t pid = Spawn(args, EnvironmentWith({{"DISPLAY", display_}}), -1, -1);
   if (pid < 0) return -1;
@@ -145,6 +164,28 @@ int TXServer::Run(const std::vector<std::string>& args) {
 }
 
 namespace {
+bool Viewable(xcb_connection_t* c, xcb_window_t w) {
+  auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+  const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attrs);
+  return viewable;
+}
+
+// The window with that title at or below w (a window manager nests it in its frame a level
+// or two deep); 0 when there is none.
+xcb_window_t FindTitled(xcb_connection_t* c, xcb_window_t w, const std::string& title, int depth) {
+  if (!Viewable(c, w)) return 0;
+  if (Property(c, w, XCB_ATOM_WM_NAME) == title) return w;
+  if (depth == 0) return 0;
+  auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+  const xcb_window_t* children = tree ? xcb_query_tree_children(tree) : nullptr;
+  const int n = tree ? xcb_query_tree_children_length(tree) : 0;
+  xcb_window_t found = 0;
+  for (int i = 0; i < n && !found; ++i) found = FindTitled(c, children[i], title, depth - 1);
+  std::free(tree);
+  return found;
+}
+
 TXWindow FindWindowNow(xcb_connection_t* c, const std::string& title) {
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
@@ -152,14 +193,24 @@ TXWindow FindWindowNow(xcb_connection_t* c, const std::string& title) {
   const int n = tree ? xcb_query_tree_children_length(tree) : 0;
   TXWindow found;
   for (int i = 0; i < n && !found.Width; ++i) {
-    auto* attrs =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-    const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(attrs);
-    if (!viewable || Property(c, children[i], XCB_ATOM_WM_NAME) != title) continue;
-    auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
-    if (g) found = TXWindow{g->x, g->y, g->width, g->height};
-    std::free(g);
+    const xcb_window_t window = FindTitled(c, children[i], title, 3);
+    if (!window) continue;
+    auto* frame = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+    auto* inner = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    auto* place = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+    if (frame && inner && place)
+      found = TXWindow{place->dst_x,
+                       place->dst_y,
+                       inner->width,
+                       inner->height,
+                       frame->x,
+                       frame->y,
+                       frame->width + 2 * frame->border_width,
+                       frame->height + 2 * frame->border_width};
+    std::free(frame);
+    std::free(inner);
+    std::free(place);
   }
   std::free(tree);
   return found;

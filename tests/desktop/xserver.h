@@ -28,6 +28,8 @@ class TXServer {
   void Focus(xcb_window_t window);
   // Runs an X tool (xdotool, setxkbmap) on this display; its exit status.
   int Run(const std::vector<std::string>& args);
+  // Whether a window manager has announced itself on the root window, waiting up to ms.
+  bool WaitForWindowManager(int ms);
 
  private:
   pid_t pid_ = -1;
@@ -36,10 +38,12 @@ class TXServer {
   xcb_window_t other_ = 0;
 };
 
-// The geometry in screen pixels of the mapped top-level window with that title, waiting up
-// to five seconds for it; width 0 when none came.
+// The geometry in screen pixels of the mapped window with that title and of its outer
+// frame (the one a window manager put around it, or without one the window itself), waiting
+// up to five seconds for it; width 0 when none came.
 struct TXWindow {
   int X = 0, Y = 0, Width = 0, Height = 0;
+  int FrameX = 0, FrameY = 0, FrameWidth = 0, FrameHeight = 0;
 };
 TXWindow FindWindow(xcb_connection_t* c, const std::string& title);
 
