@@ -8,7 +8,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRect>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/errors.h"
@@ -99,26 +102,45 @@ class TKeyFilter : public QObject {
 
 TKeyFilter* filter = nullptr;
 
+// Where the real pointer is kept while the game brings it back to `to`, and how far it may
+// stray from there before it is warped back. Confined to the window, the pointer cannot
+// reach a point outside it (the window was moved away from the screen's centre, or lies on
+// another screen): it would stop at the edge and every tick would read as a turn. It is
+// then kept at the middle of the window's part on the screens, the offset makes up for
+// the difference, and it is warped back before it can reach an edge.
+QPoint PointerHome(QPoint to, int* stray) {
+  *stray = StrayLimit;
+  if (!PointerGrabHeld() || !mainWindow || !mainWindow->screen()) return to;
+  const QRect window = PointerGrabArea() & mainWindow->screen()->virtualGeometry();
+  const int marginX = window.width() / 4, marginY = window.height() / 4;
+  if (window.isEmpty() || window.adjusted(marginX, marginY, -marginX, -marginY).contains(to))
+    return to;
+  *stray = std::min({StrayLimit, marginX, marginY});
+  return window.center();
+}
+
 void MoveCursor(int x, int y) {
   // Called every tick while playing: a grab that was refused is tried again here.
   UpdatePointerGrab();
   const QPoint to(x, y);
-  if (cursorHidden && pointerKnown && std::abs(pointerAt.x() - x) <= StrayLimit &&
-      std::abs(pointerAt.y() - y) <= StrayLimit) {
+  int stray = 0;
+  const QPoint home = PointerHome(to, &stray);
+  if (cursorHidden && pointerKnown && std::abs(pointerAt.x() - home.x()) <= stray &&
+      std::abs(pointerAt.y() - home.y()) <= stray) {
     seenOffset = to - pointerAt;
     return;
   }
-  pointerAt = to;
+  pointerAt = home;
   pointerKnown = true;
-  seenOffset = QPoint();
+  seenOffset = to - home;
   // QCursor::setPos would first ask where the pointer is, to skip a move to where it
   // already is.
   const qreal ratio = mainWindow ? mainWindow->devicePixelRatioF() : 1.0;
-  if (WarpPointer(qRound(x * ratio), qRound(y * ratio))) {
-    warpedTo = to;
+  if (WarpPointer(qRound(home.x() * ratio), qRound(home.y() * ratio))) {
+    warpedTo = home;
     staleEvents = 8;
   } else {
-    QCursor::setPos(x, y);
+    QCursor::setPos(home);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <cstdlib>
 
@@ -17,6 +18,7 @@ QPointer<QWidget> grabWindow;
 bool grabWanted = false;
 bool errorBoxOpen = false;
 bool grabHeld = false;
+QRect grabArea;
 
 xcb_connection_t* Connection() {
   if (!OnX11()) return nullptr;
@@ -38,6 +40,18 @@ bool TakeGrab(xcb_connection_t* c, xcb_window_t window) {
   const bool taken = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
   std::free(reply);
   return taken;
+}
+
+// The window's inside on the screen as the X server has it, in Qt's coordinates (X counts
+// device pixels, Qt those divided by the whole scale factor).
+QRect PlaceOf(xcb_connection_t* c, xcb_window_t window, qreal ratio, QSize size) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_translate_coordinates_reply_t* place =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+  if (!place) return QRect();
+  const QRect area(QPoint(qRound(place->dst_x / ratio), qRound(place->dst_y / ratio)), size);
+  std::free(place);
+  return area;
 }
 
 }  // namespace
@@ -71,7 +85,9 @@ void UpdatePointerGrab() {
   if (grabHeld) return;
   xcb_connection_t* c = Connection();
   if (!c) return;
-  grabHeld = TakeGrab(c, static_cast<xcb_window_t>(grabWindow->winId()));
+  const xcb_window_t window = static_cast<xcb_window_t>(grabWindow->winId());
+  grabHeld = TakeGrab(c, window);
+  if (grabHeld) grabArea = PlaceOf(c, window, grabWindow->devicePixelRatioF(), grabWindow->size());
 }
 
 void ReleasePointerGrab() {
@@ -86,6 +102,10 @@ void ReleasePointerGrab() {
 
 bool PointerGrabHeld() {
   return grabHeld;
+}
+
+QRect PointerGrabArea() {
+  return grabHeld ? grabArea : QRect();
 }
 
 bool WarpPointer(int x, int y) {

@@ -3,6 +3,7 @@
 // down at this moment. On other platforms (offscreen, tests) all of it does nothing.
 #pragma once
 
+class QRect;
 class QWidget;
 
 // Whether Qt runs on X (the physical key codes of key events are then X key codes).
@@ -18,6 +19,11 @@ void SetErrorBoxOpen(bool open);
 void UpdatePointerGrab();
 void ReleasePointerGrab();
 bool PointerGrabHeld();
+// While the grab is held: the window's inside in Qt's global coordinates, as the X server
+// had it when the grab was taken (the window cannot be dragged while the pointer is held).
+// A window manager may move the window without telling the program (XWayland's does), so
+// Qt's own idea of the place can be out of date. Empty when the grab is not held.
+QRect PointerGrabArea();
 
 // Moves the pointer to (x, y) of the screen, in device pixels, with one request that waits
 // for no reply; false when not on X.

@@ -3,10 +3,12 @@
 // the pointer while the window holds it.
 #include <QApplication>
 #include <QTimer>
+#include <cmath>
 
 #include "desktop/x_fixture.h"
 #include "platform/errors.h"
 #include "platform/keys.h"
+#include "platform/x11_qt.h"
 #include "shell/state.h"
 
 namespace {
@@ -52,6 +54,31 @@ TEST_F(TPointerGrab, HeldOnlyWhilePlayingInTheActiveWindow) {
 
   form.reset();
   EXPECT_TRUE(x.PointerIsFree()) << "the window is gone";
+}
+
+// The pointer is brought back to the screen's centre every tick; with the window moved away
+// from it (by the user, or onto another screen) the confinement keeps the pointer from
+// getting there. The view must still turn only as the mouse moves.
+TEST_F(TPointerGrab, MouseLookWithTheScreenCentreOutsideTheWindow) {
+  TXServer& x = *SharedX();
+  // Most of it beyond the screen's right edge, which confines the pointer as well.
+  form->move(ScreenCenterX * 2 - 200, 40);
+  ASSERT_TRUE(ProcessUntil([&] { return form->geometry().left() > ScreenCenterX; }));
+  TogglePause();
+  // Asked in-process: a second client's grab attempt would undo the confinement (the X
+  // server lifts it before it finds the pointer taken).
+  ASSERT_TRUE(PointerGrabHeld());
+  Tick();
+  const float still = LocalAngle;
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_FLOAT_EQ(LocalAngle, still) << "the view turns by itself";
+
+  ASSERT_EQ(x.Run({"xdotool", "mousemove_relative", "--", "-30", "0"}), 0);
+  Tick();
+  const float turned = std::fmod(still - 30 * MouseScale + 360.0f, 360.0f);
+  EXPECT_NEAR(LocalAngle, turned, 1e-3) << "from " << still;
+  Tick();
+  EXPECT_NEAR(LocalAngle, turned, 1e-3) << "the move counts once";
 }
 
 }  // namespace
