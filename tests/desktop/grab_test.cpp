@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <cmath>
+#include <cstdlib>
 
 #include "desktop/x_fixture.h"
 #include "platform/errors.h"
@@ -58,27 +59,52 @@ TEST_F(TPointerGrab, HeldOnlyWhilePlayingInTheActiveWindow) {
 
 // The pointer is brought back to the screen's centre every tick; with the window moved away
 // from it (by the user, or onto another screen) the confinement keeps the pointer from
-// getting there. The view must still turn only as the mouse moves.
-TEST_F(TPointerGrab, MouseLookWithTheScreenCentreOutsideTheWindow) {
-  TXServer& x = *SharedX();
-  // Most of it beyond the screen's right edge, which confines the pointer as well.
-  form->move(ScreenCenterX * 2 - 200, 40);
-  ASSERT_TRUE(ProcessUntil([&] { return form->geometry().left() > ScreenCenterX; }));
-  TogglePause();
-  // Asked in-process: a second client's grab attempt would undo the confinement (the X
-  // server lifts it before it finds the pointer taken).
-  ASSERT_TRUE(PointerGrabHeld());
-  Tick();
-  const float still = LocalAngle;
-  for (int i = 0; i < 3; ++i) Tick();
-  EXPECT_FLOAT_EQ(LocalAngle, still) << "the view turns by itself";
+// getting there. The view must still turn only as the mouse moves. The window is put most
+// of the way beyond the screen's right edge, which confines the pointer as well.
+class TMouseLook : public TXWindowTest {
+ protected:
+  int Left() const { return ScreenCenterX * 2 - 200; }
+  void ExpectTurnsOnlyWithTheMouse() {
+    TogglePause();
+    // Asked in-process: a second client's grab attempt would undo the confinement (the X
+    // server lifts it before it finds the pointer taken).
+    ASSERT_TRUE(PointerGrabHeld());
+    Tick();
+    const float still = LocalAngle;
+    for (int i = 0; i < 3; ++i) Tick();
+    EXPECT_FLOAT_EQ(LocalAngle, still) << "the view turns by itself";
 
-  ASSERT_EQ(x.Run({"xdotool", "mousemove_relative", "--", "-30", "0"}), 0);
-  Tick();
-  const float turned = std::fmod(still - 30 * MouseScale + 360.0f, 360.0f);
-  EXPECT_NEAR(LocalAngle, turned, 1e-3) << "from " << still;
-  Tick();
-  EXPECT_NEAR(LocalAngle, turned, 1e-3) << "the move counts once";
+    ASSERT_EQ(SharedX()->Run({"xdotool", "mousemove_relative", "--", "-30", "0"}), 0);
+    Tick();
+    const float turned = std::fmod(still - 30 * MouseScale + 360.0f, 360.0f);
+    EXPECT_NEAR(LocalAngle, turned, 1e-3) << "from " << still;
+    Tick();
+    EXPECT_NEAR(LocalAngle, turned, 1e-3) << "the move counts once";
+  }
+};
+
+TEST_F(TMouseLook, WithTheScreenCentreOutsideTheWindow) {
+  form->move(Left(), 40);
+  ASSERT_TRUE(ProcessUntil([&] { return form->geometry().left() > ScreenCenterX; }));
+  ExpectTurnsOnlyWithTheMouse();
+}
+
+// As a window manager may do it (XWayland's does): the window is put into a frame of
+// another client and only the frame is moved, so the program is never told the new place.
+TEST_F(TMouseLook, InAFrameMovedWithoutTellingTheProgram) {
+  xcb_connection_t* c = SharedX()->Connection();
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t frame = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, frame, screen->root, int16_t(Left()), 40, 800, 600, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+  xcb_map_window(c, frame);
+  xcb_reparent_window(c, static_cast<xcb_window_t>(form->winId()), frame, 0, 0);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  ProcessUntil([] { return false; }, 200);
+  ASSERT_LT(form->geometry().left(), ScreenCenterX) << "the program was told after all";
+  Activate();
+  ExpectTurnsOnlyWithTheMouse();
+  xcb_destroy_window(c, frame);
 }
 
 }  // namespace
