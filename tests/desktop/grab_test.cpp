@@ -104,7 +104,11 @@ TEST_F(TMouseLook, InAFrameMovedWithoutTellingTheProgram) {
   ASSERT_LT(form->geometry().left(), ScreenCenterX) << "the program was told after all";
   Activate();
   ExpectTurnsOnlyWithTheMouse();
+  // Back on the root first: the frame's end would take the program's window with it.
+  xcb_reparent_window(c, static_cast<xcb_window_t>(form->winId()), screen->root, int16_t(Left()),
+                      40);
   xcb_destroy_window(c, frame);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 }  // namespace
