@@ -33,6 +33,10 @@ class TOverlayLabel : public QLabel {
   // The label as it paints itself, at the given device pixel ratio, premultiplied.
   void Cache(qreal ratio);
   const QImage& Image() const { return image_; }
+  // Each row of Image() as the runs of its pixels that are not clear, [first, last + 1)
+  // pairs: row y's are Runs()[RunStart()[y]] up to Runs()[RunStart()[y + 1]].
+  const std::vector<std::pair<int, int>>& Runs() const { return runs_; }
+  const std::vector<int>& RunStart() const { return runStart_; }
   bool Within = false;      // wholly on the view: the view draws all of it
   bool Opaque = false;      // paints its background (the palette's window colour) first
   QWidget* View = nullptr;  // the view that draws it, once it is one of the view's layers
@@ -42,6 +46,8 @@ class TOverlayLabel : public QLabel {
 
  private:
   QImage image_;
+  std::vector<std::pair<int, int>> runs_;
+  std::vector<int> runStart_;
   QString text_;
   QSize size_;
   bool enabled_ = true;

@@ -152,26 +152,25 @@ inline uint32_t Over(uint32_t s, uint32_t d) {
   return s + ByteMul(d, 255 - (s >> 24));
 }
 
-// Lays image (premultiplied, device pixels) at device position at onto picture.
-void Blend(QImage& picture, const QImage& image, QPoint at) {
+// Lays the label's image (premultiplied, device pixels) at device position at onto
+// picture, pixel by pixel within its runs that are not clear.
+void Blend(QImage& picture, const TOverlayLabel& label, QPoint at) {
+  const QImage& image = label.Image();
   const QRect onto = QRect(at, image.size()).intersected(picture.rect());
   uchar* const bits = picture.bits();
   const qsizetype stride = picture.bytesPerLine();
+  const int left = onto.left() - at.x(), right = onto.right() + 1 - at.x();
+  const auto& runs = label.Runs();
+  const auto& runStart = label.RunStart();
   for (int y = onto.top(); y <= onto.bottom(); ++y) {
-    const auto* from =
-        reinterpret_cast<const uint32_t*>(image.constScanLine(y - at.y())) + (onto.left() - at.x());
+    const int r = y - at.y();
+    const auto* from = reinterpret_cast<const uint32_t*>(image.constScanLine(r));
     auto* to = reinterpret_cast<uint32_t*>(bits + y * stride) + onto.left();
-    const int n = onto.width();
-    int x = 0;
-    // Most of a label is clear: four clear pixels are passed over at once.
-    for (; x + 4 <= n; x += 4) {
-      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_setzero_si128())) == 0xFFFF) continue;
-      for (int k = x; k < x + 4; ++k)
-        if (from[k]) to[k] = Over(from[k], to[k]);
+    for (int k = runStart[r]; k < runStart[r + 1]; ++k) {
+      const int x1 = std::min(runs[k].second, right);
+      for (int x = std::max(runs[k].first, left); x < x1; ++x)
+        if (from[x]) to[x - left] = Over(from[x], to[x - left]);
     }
-    for (; x < n; ++x)
-      if (from[x]) to[x] = Over(from[x], to[x]);
   }
 }
 
@@ -199,6 +198,24 @@ void TOverlayLabel::Cache(qreal ratio) {
   twin->resize(size());
   twin->render(&image_, QPoint(), QRegion(),
                Opaque ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+  // Most of a label is clear, and its text changes seldom: the runs of what is not clear
+  // are found here once instead of the clear pixels being passed over with every frame.
+  runs_.clear();
+  runStart_.assign(image_.height() + 1, 0);
+  for (int y = 0; y < image_.height(); ++y) {
+    runStart_[y] = int(runs_.size());
+    const auto* line = reinterpret_cast<const uint32_t*>(image_.constScanLine(y));
+    for (int x = 0; x < image_.width();) {
+      if (!line[x]) {
+        ++x;
+        continue;
+      }
+      const int first = x;
+      while (x < image_.width() && line[x]) ++x;
+      runs_.push_back({first, x});
+    }
+  }
+  runStart_[image_.height()] = int(runs_.size());
 }
 
 void TOverlayLabel::paintEvent(QPaintEvent* event) {
@@ -298,7 +315,7 @@ void TFrameView::Compose(QImage& picture, qreal ratio) {
     auto* label = static_cast<TOverlayLabel*>(layer);
     label->Cache(ratio);
     const QPoint on = label->pos() - pos();  // the layers are the view's siblings
-    Blend(picture, label->Image(), QPoint(qRound(on.x() * ratio), qRound(on.y() * ratio)));
+    Blend(picture, *label, QPoint(qRound(on.x() * ratio), qRound(on.y() * ratio)));
   }
 }
 
