@@ -152,8 +152,24 @@ inline uint32_t Over(uint32_t s, uint32_t d) {
   return s + ByteMul(d, 255 - (s >> 24));
 }
 
+// Over for four pixels at once, by the same arithmetic: each channel times 255 - alpha is
+// at most 65025 and with its rounding at most 65407, so it fits a 16-bit lane; the sum with
+// s is the same 32-bit addition.
+inline __m128i Over4(__m128i s, __m128i d) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80);
+  __m128i a = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(s, 24));
+  a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+  __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a, a));
+  __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a, a));
+  lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
+  hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
+  return _mm_add_epi32(s, _mm_packus_epi16(lo, hi));
+}
+
 // Lays the label's image (premultiplied, device pixels) at device position at onto
-// picture, pixel by pixel within its runs that are not clear.
+// picture, within its runs that are not clear. A clear pixel over d gives d again, so the
+// runs are blended four pixels at a time even where that reaches past their end, as long
+// as no pixel is blended twice.
 void Blend(QImage& picture, const TOverlayLabel& label, QPoint at) {
   const QImage& image = label.Image();
   const QRect onto = QRect(at, image.size()).intersected(picture.rect());
@@ -165,11 +181,18 @@ void Blend(QImage& picture, const TOverlayLabel& label, QPoint at) {
   for (int y = onto.top(); y <= onto.bottom(); ++y) {
     const int r = y - at.y();
     const auto* from = reinterpret_cast<const uint32_t*>(image.constScanLine(r));
-    auto* to = reinterpret_cast<uint32_t*>(bits + y * stride) + onto.left();
+    uint32_t* const to = reinterpret_cast<uint32_t*>(bits + y * stride) + onto.left();
+    int done = left;
     for (int k = runStart[r]; k < runStart[r + 1]; ++k) {
       const int x1 = std::min(runs[k].second, right);
-      for (int x = std::max(runs[k].first, left); x < x1; ++x)
-        if (from[x]) to[x - left] = Over(from[x], to[x - left]);
+      int x = std::max(runs[k].first, done);
+      for (; x < x1 && x + 4 <= right; x += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x - left));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x - left), Over4(s, d));
+      }
+      for (; x < x1; ++x) to[x - left] = Over(from[x], to[x - left]);
+      done = std::max(done, x);
     }
   }
 }
