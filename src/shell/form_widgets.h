@@ -88,6 +88,8 @@ class TFrameView : public QWidget {
   } runsOf_;
   std::vector<std::pair<int, int>> runs_;  // HUD runs that are not white: picture columns
   std::vector<int> runStart_;              // each HUD row's first run; one more at the end
+  std::vector<uint32_t> runPixels_;        // the runs' pixels as the picture shows them
+  std::vector<int> runPixelAt_;            // each run's first pixel in runPixels_
 };
 
 // Image3: the place of the HUD picture, stretched, its white pixels transparent; the view

@@ -355,9 +355,8 @@ void TFrameView::ComposeHud(QImage& picture, qreal ratio) {
   const QPoint at(qRound(on.x() * ratio), qRound(on.y() * ratio));
   const int w = int(HudScale.Cols.size()), h = int(HudScale.Rows.size());
   // The runs of each row of the HUD that are not white, as columns of the picture: the
-  // rest shows the view. A row of the picture that shows the same HUD row as the one above
-  // copies its runs from there.
-  // They change only when the overlay is drawn again or the HUD's place changes size.
+  // rest shows the view. They change only when the overlay is drawn again or the HUD's
+  // place changes size, and so they are scaled then and only copied with every frame.
   const TRunsOf of{HudRevision, hud.cacheKey(), hud.size(), Hud->size(), ratio};
   if (!(of == runsOf_)) {
     runsOf_ = of;
@@ -379,26 +378,30 @@ void TFrameView::ComposeHud(QImage& picture, qreal ratio) {
       }
     }
     runStart_[hud.height()] = int(runs_.size());
+    const int* cols = HudScale.Cols.data();
+    runPixels_.clear();
+    runPixelAt_.resize(runs_.size());
+    for (int r = 0; r < hud.height(); ++r) {
+      const auto* from = reinterpret_cast<const uint32_t*>(hud.constScanLine(r));
+      for (int k = runStart_[r]; k < runStart_[r + 1]; ++k) {
+        runPixelAt_[k] = int(runPixels_.size());
+        for (int x = runs_[k].first; x < runs_[k].second; ++x)
+          runPixels_.push_back(from[cols[x]] | 0xFF000000u);
+      }
+    }
   }
-  const int* cols = HudScale.Cols.data();
   uchar* const bits = picture.bits();
   const qsizetype stride = picture.bytesPerLine();
   const int left = std::max(0, -at.x()), right = std::min(w, picture.width() - at.x());
-  int above = -1;
   for (int y = std::max(0, -at.y()); y < h && at.y() + y < picture.height(); ++y) {
     const int r = HudScale.Rows[y];
     auto* to = reinterpret_cast<uint32_t*>(bits + (at.y() + y) * stride) + at.x();
-    const auto* from = reinterpret_cast<const uint32_t*>(hud.constScanLine(r));
     for (int k = runStart_[r]; k < runStart_[r + 1]; ++k) {
       const int x0 = std::max(runs_[k].first, left), x1 = std::min(runs_[k].second, right);
       if (x0 >= x1) continue;
-      if (r == above) {
-        std::memcpy(to + x0, to + x0 - stride / 4, size_t(x1 - x0) * 4);
-      } else {
-        for (int x = x0; x < x1; ++x) to[x] = from[cols[x]] | 0xFF000000u;
-      }
+      const uint32_t* scaled = runPixels_.data() + runPixelAt_[k] + (x0 - runs_[k].first);
+      std::memcpy(to + x0, scaled, size_t(x1 - x0) * 4);
     }
-    above = r;
   }
 }
 
