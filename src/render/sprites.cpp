@@ -17,9 +17,13 @@ namespace {
 using LD = long double;
 
 // The sprite pass walks the frame row by row, along which DepthBuffer's entries lie 301
-// apart. So the pass works on a copy stored by rows: made from DepthBuffer when the pass
-// begins and copied back when it ends, so that outside the pass the two say the same.
+// apart. So the pass works on a copy stored by rows, made from DepthBuffer band by band of
+// eight rows as the sprites reach them and copied back when the pass ends, so that outside
+// the pass the two say the same. Most sprites keep near the horizon: the bands above and
+// below it are not copied at all.
 alignas(16) uint16_t DepthRows[ViewHeight][ViewWidth];
+constexpr int BandRows = 8, Bands = (ViewHeight + BandRows - 1) / BandRows;
+bool BandCopied[Bands];
 
 // The columns x0.. of the sprite being drawn: their texture columns and whether their wall
 // lets the sprite show (all ones) or hides it (0); and the texture row of each frame row.
@@ -50,23 +54,45 @@ inline void Transpose8(const uint16_t* from, ptrdiff_t fromStride, uint16_t* to,
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * toStride), lines[i]);
 }
 
-constexpr int BlockRows = ViewHeight / 8 * 8;  // the rest, 4 rows, go one by one
 static_assert(ViewWidth % 8 == 0);
 
-void CopyDepthsToRows() {
-  for (int x = 0; x < ViewWidth; x += 8)
-    for (int y = 0; y < BlockRows; y += 8)
-      Transpose8(&DepthBuffer[x][y], ViewHeight + 1, &DepthRows[y][x], ViewWidth);
-  for (int y = BlockRows; y < ViewHeight; ++y)
+void CopyBandToRows(int band) {
+  const int top = band * BandRows;
+  if (top + BandRows <= ViewHeight) {
+    for (int x = 0; x < ViewWidth; x += 8)
+      Transpose8(&DepthBuffer[x][top], ViewHeight + 1, &DepthRows[top][x], ViewWidth);
+    return;
+  }
+  for (int y = top; y < ViewHeight; ++y)
     for (int x = 0; x < ViewWidth; ++x) DepthRows[y][x] = DepthBuffer[x][y];
 }
 
-void CopyRowsToDepths() {
-  for (int x = 0; x < ViewWidth; x += 8)
-    for (int y = 0; y < BlockRows; y += 8)
-      Transpose8(&DepthRows[y][x], ViewWidth, &DepthBuffer[x][y], ViewHeight + 1);
-  for (int y = BlockRows; y < ViewHeight; ++y)
+void CopyBandToDepths(int band) {
+  const int top = band * BandRows;
+  if (top + BandRows <= ViewHeight) {
+    for (int x = 0; x < ViewWidth; x += 8)
+      Transpose8(&DepthRows[top][x], ViewWidth, &DepthBuffer[x][top], ViewHeight + 1);
+    return;
+  }
+  for (int y = top; y < ViewHeight; ++y)
     for (int x = 0; x < ViewWidth; ++x) DepthBuffer[x][y] = DepthRows[y][x];
+}
+
+// Rows y0..y1 of DepthRows say what DepthBuffer says, or what the pass has drawn since.
+void NeedRows(int y0, int y1) {
+  for (int band = y0 / BandRows; band <= y1 / BandRows; ++band)
+    if (!BandCopied[band]) {
+      CopyBandToRows(band);
+      BandCopied[band] = true;
+    }
+}
+
+void CopyRowsBack() {
+  for (int band = 0; band < Bands; ++band)
+    if (BandCopied[band]) {
+      CopyBandToDepths(band);
+      BandCopied[band] = false;
+    }
 }
 
 // The camera's part of the projection, the same for every sprite of a frame.
@@ -116,6 +142,7 @@ void DrawSpriteRows(float invDet, uint8_t lift, const TSpriteImage& image, bool 
     DrawTexels[k] = image.Pixels[static_cast<int>(u)];
     u = u + stepU;
   }
+  NeedRows(y0, y1);
   float v = vStart;
   for (int row = y0; row <= y1; ++row) {
     DrawRows[row] = static_cast<int>(v);
@@ -168,13 +195,11 @@ void DrawSpriteRows(float invDet, uint8_t lift, const TSpriteImage& image, bool 
 }  // namespace
 
 void DrawSprite(uint8_t lift, const TSpriteImage& image, bool mirror, float x, float y) {
-  CopyDepthsToRows();
   DrawSpriteRows(InverseDeterminant(), lift, image, mirror, x, y);
-  CopyRowsToDepths();
+  CopyRowsBack();
 }
 
 void DrawSprites() {
-  CopyDepthsToRows();
   const float invDet = InverseDeterminant();
   for (int i = 1; i <= MaxStatics; ++i)
     if (Statics[i].Kind != 0) {
@@ -195,5 +220,5 @@ void DrawSprites() {
     if (Effects[e].Frame < 4)
       DrawSpriteRows(invDet, Effects[e].Lift, EffectImages[Effects[e].Kind][Effects[e].Frame],
                      false, Effects[e].X, Effects[e].Y);
-  CopyRowsToDepths();
+  CopyRowsBack();
 }
