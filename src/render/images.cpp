@@ -168,9 +168,6 @@ void LoadImages() {
     LoadSpriteSet(std::string("sprites\\it") + char(c) + ".bmp", ItemImages[c]);
 
   PanelBitmap = LoadHudBitmap("sprites\\hudpanel.bmp");
-  PanelY = static_cast<uint16_t>(120 - PanelBitmap.height());
-  FaceX = 278;
-  FaceY = static_cast<uint16_t>(PanelY + 14);
 
   for (int w = 1; w <= 5; ++w)
     for (int p = 0; p < 2; ++p) {
@@ -182,7 +179,13 @@ void LoadImages() {
     }
   for (int w = 1; w <= 5; ++w)
     WeaponIcons[w] = LoadHudBitmap("sprites\\hud_w" + std::to_string(w) + ".bmp");
+  PlaceHudOnPanel();
+}
 
+void PlaceHudOnPanel() {
+  PanelY = static_cast<uint16_t>(120 - PanelBitmap.height());
+  FaceX = 278;
+  FaceY = static_cast<uint16_t>(PanelY + 14);
   const uint8_t textY = static_cast<uint8_t>(PanelY + 13);
   HudPos[0] = {10, textY};
   HudPos[1] = {59, textY};

@@ -52,5 +52,8 @@ extern THudPos HudPos[5];
 // that exists but cannot be read or decoded logs its name + " not a usable image!" (file
 // and list) and is then treated as missing.
 void LoadImages();
+// Places the panel, the face and the four numbers and the weapon icon by the height of
+// PanelBitmap (none: a panel 0 tall); the positions wrap as their 16- and 8-bit types do.
+void PlaceHudOnPanel();
 void LoadSpriteImage(const std::string& fileName, TSpriteImage& image);
 QImage LoadHudBitmap(const std::string& fileName);

@@ -94,15 +94,7 @@ void BuildScene() {
     GunY[w] = static_cast<uint16_t>(120 - 50);
     WeaponIcons[w] = Block(36, 14, qRgb(30, 60, 30), qRgb(220, 220, 220));
   }
-  PanelY = static_cast<uint16_t>(120 - PanelBitmap.height());
-  FaceX = 278;
-  FaceY = static_cast<uint16_t>(PanelY + 14);
-  const uint8_t textY = static_cast<uint8_t>(PanelY + 13);
-  HudPos[0] = {10, textY};
-  HudPos[1] = {59, textY};
-  HudPos[2] = {116, textY};
-  HudPos[3] = {168, textY};
-  HudPos[4] = {218, static_cast<uint8_t>(PanelY + 6)};
+  PlaceHudOnPanel();
 
   // Ten log lines and every slot filled: the scoreboard reaches down to the HUD's panel,
   // the score columns under it, the team scores over it.
