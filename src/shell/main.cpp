@@ -1,7 +1,11 @@
 #include <QApplication>
 #include <QIcon>
+
+#include <malloc.h>
+
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/errors.h"
 #include "shell/form_widgets.h"
@@ -9,7 +13,34 @@
 #include "shell/session.h"
 #include "shell/signals.h"
 
+// ---- Start-up: the allocator ----------------------------------------------------------
+namespace {
+
+// glibc's allocator raises its mmap threshold to the largest block freed so far: after
+// the first big picture goes, later blocks of up to that size come from the heap and leave
+// holes in it when they are freed, and it gives every thread that allocates an arena of
+// its own. Fixed at glibc's own starting values, every block of 128 KiB or more goes back
+// to the system when freed; one arena serves all threads, which allocate little. A value
+// the user gave glibc through the environment is left as it is.
+bool UserTunedAllocator(const char* variable, const char* tunable) {
+  if (std::getenv(variable)) return true;
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  return tunables && std::strstr(tunables, tunable);
+}
+
+void SetUpAllocator() {
+  if (!UserTunedAllocator("MALLOC_ARENA_MAX", "glibc.malloc.arena_max")) mallopt(M_ARENA_MAX, 1);
+  if (!UserTunedAllocator("MALLOC_MMAP_THRESHOLD_", "glibc.malloc.mmap_threshold"))
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  if (!UserTunedAllocator("MALLOC_TRIM_THRESHOLD_", "glibc.malloc.trim_threshold"))
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+}
+
+}  // namespace
+// ---- End of start-up: the allocator ----------------------------------------------------
+
 int main(int argc, char** argv) {
+  SetUpAllocator();
   if (WaylandNeedsXcb(argc, argv)) setenv("QT_QPA_PLATFORM", "xcb", 1);
   SetUpScaleFactor(argc, argv);
 
