@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 
 #include <dlfcn.h>
 
@@ -115,7 +116,12 @@ TWaveData ReadWave(const std::string& hostPath) {
 void SoundInit() {
   QuietBackendLogging();
   SoundDevice = alcOpenDevice(nullptr);
-  if (SoundDevice) SoundContext = alcCreateContext(SoundDevice, nullptr);
+  // No source feeds an effect, so the auxiliary sends that OpenAL Soft gives each of its 256
+  // voices by default only take memory (about 750 KiB together): none are asked for, and
+  // the mix sounds the same. An OpenAL without the effects extension gets the defaults.
+  const ALCint noSends[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+  if (SoundDevice) SoundContext = alcCreateContext(SoundDevice, noSends);
+  if (SoundDevice && !SoundContext) SoundContext = alcCreateContext(SoundDevice, nullptr);
   if (SoundDevice && !SoundContext) {
     alcCloseDevice(SoundDevice);
     SoundDevice = nullptr;

@@ -1,5 +1,6 @@
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,6 +155,13 @@ TEST_F(SoundOutput, SourcesFollowThePlayersAndTheViewedOneFollowsTheCamera) {
   EXPECT_FLOAT_EQ(pos[1], 20.25f);
   const ALfloat expected[6] = {0.6f, 0.8f, 0, 0, 0, -1};
   for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(at[k], expected[k]) << k;
+}
+
+// No effect is ever used; sends would cost memory on every voice of OpenAL Soft.
+TEST_F(SoundOutput, TheContextHasNoAuxiliarySends) {
+  ALCint sends = -1;
+  alcGetIntegerv(alcGetContextsDevice(alcGetCurrentContext()), ALC_MAX_AUXILIARY_SENDS, 1, &sends);
+  EXPECT_EQ(sends, 0);
 }
 
 TEST_F(SoundOutput, ANewSoundCutsOffTheOldAndBuffer0LeavesTheSourceSilent) {
