@@ -25,11 +25,15 @@ alignas(16) uint16_t DepthRows[ViewHeight][ViewWidth];
 constexpr int BandRows = 8, Bands = (ViewHeight + BandRows - 1) / BandRows;
 bool BandCopied[Bands];
 
-// The columns x0.. of the sprite being drawn: their texture columns and whether their wall
-// lets the sprite show (all ones) or hides it (0); and the texture row of each frame row.
-const uint32_t* DrawTexels[ViewWidth];
-alignas(16) uint16_t DrawOpen[ViewWidth];
-int DrawRows[ViewHeight];
+// The columns x0.. of the sprite being drawn, at [Pad + k]: the byte offset of their texture
+// column in the picture and whether their wall lets the sprite show (all ones) or hides it
+// (0); and where each frame row's texture row starts. The Pad entries before column 0 are
+// never written, so a block of eight that reaches left of the sprite reads closed columns
+// and a valid offset there.
+constexpr int Pad = 8;
+alignas(16) uint16_t DrawOpen[Pad + ViewWidth + Pad];
+int32_t DrawOffsets[Pad + ViewWidth + Pad];
+const char* DrawRows[ViewHeight];
 
 // Copies the 8 x 8 block at from, whose 8 lines lie fromStride apart, to the 8 lines at to,
 // toStride apart, line i of to made of element i of each line of from.
@@ -100,11 +104,22 @@ float InverseDeterminant() {
   return static_cast<float>(1.0L / (LD(PlaneX) * DirY - LD(DirX) * PlaneY));
 }
 
-void DrawSpriteRows(float invDet, uint8_t lift, const TSpriteImage& image, bool mirror, float x,
-                    float y) {
+// A sprite as it falls on the frame: its columns x0..x1 and rows y0..y1, the texture
+// position at the first of them and the steps, and its depth.
+struct TPlaced {
+  const TSpriteImage* Image;
+  float U, StepU, VStart, StepV;
+  int X0, X1, Y0, Y1;
+  uint16_t Depth;
+};
+
+// Projects a sprite; false when it shows nowhere. The projection needs no pixel, so a frame
+// projects all its sprites before drawing any: their long divisions then overlap.
+bool Place(float invDet, uint8_t lift, const TSpriteImage& image, bool mirror, float x, float y,
+           TPlaced& placed) {
   const float dx = x - CamX, dy = y - CamY;
   const float depth = static_cast<float>((-LD(PlaneY) * dx + LD(PlaneX) * dy) * invDet);
-  if (depth <= 0.01L || depth >= FarthestWall) return;
+  if (depth <= 0.01L || depth >= FarthestWall) return false;
   const float across = static_cast<float>((LD(DirY) * dx - LD(DirX) * dy) * invDet);
 
   const int h = static_cast<int>(LD(int(EyeHeight) - int(lift)) / depth * 1.25L);
@@ -115,110 +130,154 @@ void DrawSpriteRows(float invDet, uint8_t lift, const TSpriteImage& image, bool 
   const int spriteH = static_cast<int>(LD(image.Height) / depth * 4.6875L) + 1;
   if (screenX <= -half || screenX >= half + ViewWidth || bottom <= 0 ||
       bottom >= spriteH + ViewHeight)
-    return;
+    return false;
 
-  const uint16_t sdepth = static_cast<uint16_t>(static_cast<int64_t>(depth * 100.0L));
-  const int x0 = std::max(screenX - half, 0);
-  const int x1 = std::min(screenX + half - 1, ViewWidth - 1);
-  const int y0 = std::max(bottom - spriteH, 0);
-  const int y1 = std::min(bottom - 1, ViewHeight - 1);
+  placed.Image = &image;
+  placed.Depth = static_cast<uint16_t>(static_cast<int64_t>(depth * 100.0L));
+  placed.X0 = std::max(screenX - half, 0);
+  placed.X1 = std::min(screenX + half - 1, ViewWidth - 1);
+  placed.Y0 = std::max(bottom - spriteH, 0);
+  placed.Y1 = std::min(bottom - 1, ViewHeight - 1);
   float stepU = static_cast<float>(image.Width) / static_cast<float>(spriteW);
-  const float stepV = static_cast<float>(image.Height) / static_cast<float>(spriteH);
+  placed.StepV = static_cast<float>(image.Height) / static_cast<float>(spriteH);
   float u = screenX - half < 0 ? static_cast<float>(half - screenX) * stepU : 0.0f;
   if (mirror) {
     stepU = -stepU;
     u = static_cast<float>(LD(image.Width) - u - 1);
   }
-  const float vStart = bottom - spriteH < 0 ? static_cast<float>(spriteH - bottom) * stepV : 0.0f;
-  if (x1 < x0) return;
+  placed.U = u;
+  placed.StepU = stepU;
+  placed.VStart =
+      bottom - spriteH < 0 ? static_cast<float>(spriteH - bottom) * placed.StepV : 0.0f;
+  return placed.X1 >= placed.X0;
+}
+
+void Draw(const TPlaced& placed) {
+  const TSpriteImage& image = *placed.Image;
+  const int x0 = placed.X0, y0 = placed.Y0, y1 = placed.Y1;
+  const uint16_t sdepth = placed.Depth;
 
   // Every column walks the same texture rows and every row the same texture columns, so
   // both are worked out once; u and v advance by the same additions as a column-by-column
-  // walk would make. A column whose wall hides the sprite stays closed.
+  // walk would make. A column whose wall hides the sprite stays closed. The two walks run
+  // side by side: each addition waits for the one before it, the other walk's does not.
   const uint32_t key = image.Pixels[0][0];
-  const int columns = x1 - x0 + 1;
-  for (int k = 0; k < columns; ++k) {
-    DrawOpen[k] = sdepth < DepthBuffer[x0 + k][ViewHeight] ? 0xFFFF : 0;
-    DrawTexels[k] = image.Pixels[static_cast<int>(u)];
+  const int columns = placed.X1 - x0 + 1, rows = y1 - y0 + 1;
+  uint16_t* const open = DrawOpen + Pad;
+  int32_t* const offsets = DrawOffsets + Pad;
+  const char** const texRows = DrawRows + y0;
+  const char* const pixels = reinterpret_cast<const char*>(&image.Pixels[0][0]);
+  constexpr int ColumnBytes = sizeof image.Pixels[0];
+  float u = placed.U, v = placed.VStart;
+  const float stepU = placed.StepU, stepV = placed.StepV;
+  int k = 0;
+  for (const int both = std::min(columns, rows); k < both; ++k) {
+    open[k] = sdepth < DepthBuffer[x0 + k][ViewHeight] ? 0xFFFF : 0;
+    offsets[k] = static_cast<int>(u) * ColumnBytes;
     u = u + stepU;
-  }
-  NeedRows(y0, y1);
-  float v = vStart;
-  for (int row = y0; row <= y1; ++row) {
-    DrawRows[row] = static_cast<int>(v);
+    texRows[k] = pixels + static_cast<int>(v) * int(sizeof(uint32_t));
     v = v + stepV;
   }
+  for (int c = k; c < columns; ++c) {
+    open[c] = sdepth < DepthBuffer[x0 + c][ViewHeight] ? 0xFFFF : 0;
+    offsets[c] = static_cast<int>(u) * ColumnBytes;
+    u = u + stepU;
+  }
+  for (int r = k; r < rows; ++r) {
+    texRows[r] = pixels + static_cast<int>(v) * int(sizeof(uint32_t));
+    v = v + stepV;
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(open + columns), _mm_setzero_si128());
+  NeedRows(y0, y1);
 
-  // Four pixels at a time along each row, without a branch per pixel: a pixel is drawn
+  // Eight columns at a time, down the rows, without a branch per pixel: a pixel is drawn
   // where its column is open, the sprite is nearer than its depth (unsigned: the sign bits
-  // are flipped for the signed compare) and the texel is not the key.
+  // are flipped for the signed compare) and the texel is not the key. The last block ends
+  // at the sprite's last column and may go over columns already done: the sprite's own
+  // depth, now there, keeps them as they are. A sprite narrower than a block reads closed
+  // columns beside it, kept inside the frame's row.
   const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
   const __m128i near = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(sdepth)), flip);
   const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
   const __m128i depths = _mm_set1_epi16(static_cast<short>(sdepth));
-  const int quads = columns & ~3;
-  for (int row = y0; row <= y1; ++row) {
-    const int texRow = DrawRows[row];
-    uint32_t* const frameRow = FrameBits + row * ViewWidth + x0;
-    uint16_t* const depthRow = DepthRows[row] + x0;
-    for (int k = 0; k < quads; k += 4) {
-      const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(depthRow + k));
-      const __m128i open = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(DrawOpen + k));
-      const __m128i nearer = _mm_and_si128(_mm_cmplt_epi16(near, _mm_xor_si128(d, flip)), open);
-      // Pixels already covered by something nearer (or by the wall) need no texels.
-      if ((_mm_movemask_epi8(nearer) & 0xFF) == 0) continue;
-      const __m128i p = _mm_set_epi32(
-          static_cast<int>(DrawTexels[k + 3][texRow]), static_cast<int>(DrawTexels[k + 2][texRow]),
-          static_cast<int>(DrawTexels[k + 1][texRow]), static_cast<int>(DrawTexels[k][texRow]));
-      const __m128i draw =
-          _mm_andnot_si128(_mm_cmpeq_epi32(p, keys), _mm_unpacklo_epi16(nearer, nearer));
-      if (_mm_movemask_epi8(draw) == 0) continue;
-      __m128i* const to = reinterpret_cast<__m128i*>(frameRow + k);
-      const __m128i old = _mm_loadu_si128(to);
-      _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(draw, p), _mm_andnot_si128(draw, old)));
-      // The 32-bit lanes of draw are all ones or all zeros: packing keeps them.
-      const __m128i draw16 = _mm_packs_epi32(draw, draw);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(depthRow + k),
-                       _mm_or_si128(_mm_and_si128(draw16, depths), _mm_andnot_si128(draw16, d)));
-    }
-    for (int k = quads; k < columns; ++k)
-      if (DrawOpen[k] && sdepth < depthRow[k]) {
-        const uint32_t p = DrawTexels[k][texRow];
-        if (p != key) {
-          frameRow[k] = p;
-          depthRow[k] = sdepth;
-        }
+  const int last = columns >= 8 ? columns - 8 : std::min(0, ViewWidth - 8 - x0);
+  for (int s = columns >= 8 ? 0 : last;; s += 8) {
+    s = std::min(s, last);
+    const __m128i openBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(open + s));
+    if (_mm_movemask_epi8(openBlock) != 0) {
+      const int32_t* const o = offsets + s;
+      const int32_t o0 = o[0], o1 = o[1], o2 = o[2], o3 = o[3];
+      const int32_t o4 = o[4], o5 = o[5], o6 = o[6], o7 = o[7];
+      uint32_t* frame = FrameBits + y0 * ViewWidth + x0 + s;
+      uint16_t* depth = DepthRows[y0] + x0 + s;
+      for (int row = y0; row <= y1; ++row, frame += ViewWidth, depth += ViewWidth) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
+        const __m128i nearer =
+            _mm_and_si128(_mm_cmplt_epi16(near, _mm_xor_si128(d, flip)), openBlock);
+        // Pixels already covered by something nearer (or by the wall) need no texels.
+        if (_mm_movemask_epi8(nearer) == 0) continue;
+        const char* const t = DrawRows[row];
+        const auto texel = [t](int32_t offset) {
+          return _mm_cvtsi32_si128(*reinterpret_cast<const int*>(t + offset));
+        };
+        const __m128i p0 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(o0), texel(o1)),
+                                              _mm_unpacklo_epi32(texel(o2), texel(o3)));
+        const __m128i p1 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(o4), texel(o5)),
+                                              _mm_unpacklo_epi32(texel(o6), texel(o7)));
+        const __m128i draw0 =
+            _mm_andnot_si128(_mm_cmpeq_epi32(p0, keys), _mm_unpacklo_epi16(nearer, nearer));
+        const __m128i draw1 =
+            _mm_andnot_si128(_mm_cmpeq_epi32(p1, keys), _mm_unpackhi_epi16(nearer, nearer));
+        __m128i* const to = reinterpret_cast<__m128i*>(frame);
+        const __m128i old0 = _mm_loadu_si128(to), old1 = _mm_loadu_si128(to + 1);
+        _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(draw0, p0), _mm_andnot_si128(draw0, old0)));
+        _mm_storeu_si128(to + 1,
+                         _mm_or_si128(_mm_and_si128(draw1, p1), _mm_andnot_si128(draw1, old1)));
+        // The 32-bit lanes of draw are all ones or all zeros: packing keeps them.
+        const __m128i draw16 = _mm_packs_epi32(draw0, draw1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth),
+                         _mm_or_si128(_mm_and_si128(draw16, depths), _mm_andnot_si128(draw16, d)));
       }
+    }
+    if (s == last) break;
   }
 }
+
+// Every sprite of a frame, placed before any is drawn, in drawing order.
+constexpr int MaxPlaced = MaxStatics + MaxItems + MaxClients + MaxEffects;
+TPlaced Placed[MaxPlaced];
 
 }  // namespace
 
 void DrawSprite(uint8_t lift, const TSpriteImage& image, bool mirror, float x, float y) {
-  DrawSpriteRows(InverseDeterminant(), lift, image, mirror, x, y);
+  TPlaced placed;
+  if (Place(InverseDeterminant(), lift, image, mirror, x, y, placed)) Draw(placed);
   CopyRowsBack();
 }
 
 void DrawSprites() {
   const float invDet = InverseDeterminant();
+  int n = 0;
   for (int i = 1; i <= MaxStatics; ++i)
     if (Statics[i].Kind != 0) {
       const TSpriteImage& img = DecorImages[static_cast<uint8_t>(Statics[i].Kind)];
-      DrawSpriteRows(invDet, img.Lift, img, false, Statics[i].X, Statics[i].Y);
+      n += Place(invDet, img.Lift, img, false, Statics[i].X, Statics[i].Y, Placed[n]);
     }
   for (int i = 1; i <= MaxItems; ++i)
     if (Items[i].Present) {
       const TSpriteImage& img = ItemImages[static_cast<uint8_t>(Items[i].Kind)];
-      DrawSpriteRows(invDet, img.Lift, img, false, Items[i].X, Items[i].Y);
+      n += Place(invDet, img.Lift, img, false, Items[i].X, Items[i].Y, Placed[n]);
     }
   for (int i = 1; i <= MaxClients; ++i)
     if (i != ViewIndex && Clients[i].State > 1) {
       const TSpriteImage& img = SkinImages[Clients[i].Team][Clients[i].Frame];
-      DrawSpriteRows(invDet, img.Lift, img, Clients[i].Mirror, Clients[i].FX, Clients[i].FY);
+      n += Place(invDet, img.Lift, img, Clients[i].Mirror, Clients[i].FX, Clients[i].FY,
+                 Placed[n]);
     }
   for (int e = 0; e < MaxEffects; ++e)
     if (Effects[e].Frame < 4)
-      DrawSpriteRows(invDet, Effects[e].Lift, EffectImages[Effects[e].Kind][Effects[e].Frame],
-                     false, Effects[e].X, Effects[e].Y);
+      n += Place(invDet, Effects[e].Lift, EffectImages[Effects[e].Kind][Effects[e].Frame], false,
+                 Effects[e].X, Effects[e].Y, Placed[n]);
+  for (int i = 0; i < n; ++i) Draw(Placed[i]);
   CopyRowsBack();
 }
