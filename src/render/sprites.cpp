@@ -20,20 +20,24 @@ using LD = long double;
 // apart. So the pass works on a copy stored by rows, made from DepthBuffer band by band of
 // eight rows as the sprites reach them and copied back when the pass ends, so that outside
 // the pass the two say the same. Most sprites keep near the horizon: the bands above and
-// below it are not copied at all.
+// below it are not copied at all. The copy holds every depth with its top bit flipped, and
+// so do the walls' depths here: SSE2 compares 16-bit lanes as signed numbers only, and
+// flipped depths compare as signed in the order the depths have as unsigned ones.
 alignas(16) uint16_t DepthRows[ViewHeight][ViewWidth];
+alignas(16) uint16_t Walls[ViewWidth];
 constexpr int BandRows = 8, Bands = (ViewHeight + BandRows - 1) / BandRows;
 bool BandCopied[Bands];
+constexpr uint16_t Flip = 0x8000;
 
-// The columns x0.. of the sprite being drawn, at [Pad + k]: the byte offset of their texture
-// column in the picture and whether their wall lets the sprite show (all ones) or hides it
-// (0); and where each frame row's texture row starts. The Pad entries before column 0 are
-// never written, so a block of eight that reaches left of the sprite reads closed columns
-// and a valid offset there.
+// The texture column of column x0 + k and the texture row of row y0 + k of the sprite being
+// drawn, at [Pad + k]. The columns before 0 are never written and those after the sprite
+// are set to 0 when it is narrower than a block, so a block that reaches beside the sprite
+// reads a texel of the picture there.
+struct TStep {
+  int32_t Column, Row;
+};
 constexpr int Pad = 8;
-alignas(16) uint16_t DrawOpen[Pad + ViewWidth + Pad];
-int32_t DrawOffsets[Pad + ViewWidth + Pad];
-const char* DrawRows[ViewHeight];
+alignas(16) TStep DrawSteps[Pad + ViewWidth];
 
 // Copies the 8 x 8 block at from, whose 8 lines lie fromStride apart, to the 8 lines at to,
 // toStride apart, line i of to made of element i of each line of from.
@@ -65,14 +69,26 @@ void CopyBandToRows(int band) {
   if (top + BandRows <= ViewHeight) {
     for (int x = 0; x < ViewWidth; x += 8)
       Transpose8(&DepthBuffer[x][top], ViewHeight + 1, &DepthRows[top][x], ViewWidth);
-    return;
+  } else {
+    for (int y = top; y < ViewHeight; ++y)
+      for (int x = 0; x < ViewWidth; ++x) DepthRows[y][x] = DepthBuffer[x][y];
   }
-  for (int y = top; y < ViewHeight; ++y)
-    for (int x = 0; x < ViewWidth; ++x) DepthRows[y][x] = DepthBuffer[x][y];
+  const __m128i flip = _mm_set1_epi16(static_cast<short>(Flip));
+  for (int y = top; y < std::min(top + BandRows, ViewHeight); ++y)
+    for (int x = 0; x < ViewWidth; x += 8) {
+      auto* const line = reinterpret_cast<__m128i*>(&DepthRows[y][x]);
+      _mm_store_si128(line, _mm_xor_si128(_mm_load_si128(line), flip));
+    }
 }
 
 void CopyBandToDepths(int band) {
   const int top = band * BandRows;
+  const __m128i flip = _mm_set1_epi16(static_cast<short>(Flip));
+  for (int y = top; y < std::min(top + BandRows, ViewHeight); ++y)
+    for (int x = 0; x < ViewWidth; x += 8) {
+      auto* const line = reinterpret_cast<__m128i*>(&DepthRows[y][x]);
+      _mm_store_si128(line, _mm_xor_si128(_mm_load_si128(line), flip));
+    }
   if (top + BandRows <= ViewHeight) {
     for (int x = 0; x < ViewWidth; x += 8)
       Transpose8(&DepthRows[top][x], ViewWidth, &DepthBuffer[x][top], ViewHeight + 1);
@@ -80,6 +96,10 @@ void CopyBandToDepths(int band) {
   }
   for (int y = top; y < ViewHeight; ++y)
     for (int x = 0; x < ViewWidth; ++x) DepthBuffer[x][y] = DepthRows[y][x];
+}
+
+void CopyWalls() {
+  for (int x = 0; x < ViewWidth; ++x) Walls[x] = DepthBuffer[x][ViewHeight] ^ Flip;
 }
 
 // Rows y0..y1 of DepthRows say what DepthBuffer says, or what the pass has drawn since.
@@ -154,69 +174,62 @@ bool Place(float invDet, uint8_t lift, const TSpriteImage& image, bool mirror, f
 
 void Draw(const TPlaced& placed) {
   const TSpriteImage& image = *placed.Image;
-  const int x0 = placed.X0, y0 = placed.Y0, y1 = placed.Y1;
-  const uint16_t sdepth = placed.Depth;
+  const int x0 = placed.X0, y0 = placed.Y0;
+  const int columns = placed.X1 - x0 + 1, rows = placed.Y1 - y0 + 1;
 
   // Every column walks the same texture rows and every row the same texture columns, so
-  // both are worked out once; u and v advance by the same additions as a column-by-column
-  // walk would make. A column whose wall hides the sprite stays closed. The two walks run
-  // side by side: each addition waits for the one before it, the other walk's does not.
-  const uint32_t key = image.Pixels[0][0];
-  const int columns = placed.X1 - x0 + 1, rows = y1 - y0 + 1;
-  uint16_t* const open = DrawOpen + Pad;
-  int32_t* const offsets = DrawOffsets + Pad;
-  const char** const texRows = DrawRows + y0;
-  const char* const pixels = reinterpret_cast<const char*>(&image.Pixels[0][0]);
-  constexpr int ColumnBytes = sizeof image.Pixels[0];
-  float u = placed.U, v = placed.VStart;
-  const float stepU = placed.StepU, stepV = placed.StepV;
-  int k = 0;
-  for (const int both = std::min(columns, rows); k < both; ++k) {
-    open[k] = sdepth < DepthBuffer[x0 + k][ViewHeight] ? 0xFFFF : 0;
-    offsets[k] = static_cast<int>(u) * ColumnBytes;
-    u = u + stepU;
-    texRows[k] = pixels + static_cast<int>(v) * int(sizeof(uint32_t));
-    v = v + stepV;
+  // both are worked out once, u and v side by side in two lanes; they advance by the same
+  // single additions as a column-by-column walk would make.
+  TStep* const steps = DrawSteps + Pad;
+  __m128 uv = _mm_setr_ps(placed.U, placed.VStart, 0.0f, 0.0f);
+  const __m128 stepUV = _mm_setr_ps(placed.StepU, placed.StepV, 0.0f, 0.0f);
+  for (int k = 0, n = std::max(columns, rows); k < n; ++k) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(steps + k), _mm_cvttps_epi32(uv));
+    uv = _mm_add_ps(uv, stepUV);
   }
-  for (int c = k; c < columns; ++c) {
-    open[c] = sdepth < DepthBuffer[x0 + c][ViewHeight] ? 0xFFFF : 0;
-    offsets[c] = static_cast<int>(u) * ColumnBytes;
-    u = u + stepU;
-  }
-  for (int r = k; r < rows; ++r) {
-    texRows[r] = pixels + static_cast<int>(v) * int(sizeof(uint32_t));
-    v = v + stepV;
-  }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(open + columns), _mm_setzero_si128());
-  NeedRows(y0, y1);
+  for (int k = columns; k < 8; ++k) steps[k].Column = 0;
+  NeedRows(y0, placed.Y1);
 
   // Eight columns at a time, down the rows, without a branch per pixel: a pixel is drawn
-  // where its column is open, the sprite is nearer than its depth (unsigned: the sign bits
-  // are flipped for the signed compare) and the texel is not the key. The last block ends
-  // at the sprite's last column and may go over columns already done: the sprite's own
-  // depth, now there, keeps them as they are. A sprite narrower than a block reads closed
-  // columns beside it, kept inside the frame's row.
-  const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
-  const __m128i near = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(sdepth)), flip);
-  const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
-  const __m128i depths = _mm_set1_epi16(static_cast<short>(sdepth));
+  // where its wall lets the sprite show, the sprite is nearer than its depth and the texel
+  // is not the key. A column whose wall hides the sprite, or that lies beside the sprite,
+  // gets the largest depth as its threshold, which no depth exceeds. The last block ends at
+  // the sprite's last column and may go over columns already done: the sprite's own depth,
+  // now there, keeps them as they are. A sprite narrower than a block has the block put
+  // where it stays inside the frame's row.
+  const uint16_t sdepth = placed.Depth;
+  const __m128i near = _mm_set1_epi16(static_cast<short>(sdepth ^ Flip));
+  const __m128i closed = _mm_set1_epi16(0x7FFF);
+  const __m128i keys = _mm_set1_epi32(static_cast<int>(image.Pixels[0][0]));
+  const __m128i depths = near;
+  const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m128i width = _mm_set1_epi16(static_cast<short>(columns));
+  const char* const pixels = reinterpret_cast<const char*>(&image.Pixels[0][0]);
+  constexpr int ColumnShift = 8;  // the bytes of a texture column, 64 texels of 4
+  static_assert(sizeof image.Pixels[0] == 1 << ColumnShift);
   const int last = columns >= 8 ? columns - 8 : std::min(0, ViewWidth - 8 - x0);
   for (int s = columns >= 8 ? 0 : last;; s += 8) {
     s = std::min(s, last);
-    const __m128i openBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(open + s));
-    if (_mm_movemask_epi8(openBlock) != 0) {
-      const int32_t* const o = offsets + s;
-      const int32_t o0 = o[0], o1 = o[1], o2 = o[2], o3 = o[3];
-      const int32_t o4 = o[4], o5 = o[5], o6 = o[6], o7 = o[7];
+    const __m128i k = _mm_add_epi16(lanes, _mm_set1_epi16(static_cast<short>(s)));
+    const __m128i inside =
+        _mm_andnot_si128(_mm_cmplt_epi16(k, _mm_setzero_si128()), _mm_cmplt_epi16(k, width));
+    const __m128i walls = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Walls + x0 + s));
+    const __m128i open = _mm_and_si128(_mm_cmpgt_epi16(walls, near), inside);
+    if (_mm_movemask_epi8(open) != 0) {
+      const __m128i threshold = _mm_or_si128(_mm_and_si128(open, near), _mm_andnot_si128(open, closed));
+      const TStep* const o = steps + s;
+      const int32_t o0 = o[0].Column << ColumnShift, o1 = o[1].Column << ColumnShift;
+      const int32_t o2 = o[2].Column << ColumnShift, o3 = o[3].Column << ColumnShift;
+      const int32_t o4 = o[4].Column << ColumnShift, o5 = o[5].Column << ColumnShift;
+      const int32_t o6 = o[6].Column << ColumnShift, o7 = o[7].Column << ColumnShift;
       uint32_t* frame = FrameBits + y0 * ViewWidth + x0 + s;
       uint16_t* depth = DepthRows[y0] + x0 + s;
-      for (int row = y0; row <= y1; ++row, frame += ViewWidth, depth += ViewWidth) {
+      for (int r = 0; r < rows; ++r, frame += ViewWidth, depth += ViewWidth) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
-        const __m128i nearer =
-            _mm_and_si128(_mm_cmplt_epi16(near, _mm_xor_si128(d, flip)), openBlock);
+        const __m128i nearer = _mm_cmpgt_epi16(d, threshold);
         // Pixels already covered by something nearer (or by the wall) need no texels.
         if (_mm_movemask_epi8(nearer) == 0) continue;
-        const char* const t = DrawRows[row];
+        const char* const t = pixels + steps[r].Row * int(sizeof(uint32_t));
         const auto texel = [t](int32_t offset) {
           return _mm_cvtsi32_si128(*reinterpret_cast<const int*>(t + offset));
         };
@@ -251,7 +264,10 @@ TPlaced Placed[MaxPlaced];
 
 void DrawSprite(uint8_t lift, const TSpriteImage& image, bool mirror, float x, float y) {
   TPlaced placed;
-  if (Place(InverseDeterminant(), lift, image, mirror, x, y, placed)) Draw(placed);
+  if (Place(InverseDeterminant(), lift, image, mirror, x, y, placed)) {
+    CopyWalls();
+    Draw(placed);
+  }
   CopyRowsBack();
 }
 
@@ -278,6 +294,7 @@ void DrawSprites() {
     if (Effects[e].Frame < 4)
       n += Place(invDet, Effects[e].Lift, EffectImages[Effects[e].Kind][Effects[e].Frame], false,
                  Effects[e].X, Effects[e].Y, Placed[n]);
+  CopyWalls();
   for (int i = 0; i < n; ++i) Draw(Placed[i]);
   CopyRowsBack();
 }
