@@ -29,15 +29,10 @@ constexpr int BandRows = 8, Bands = (ViewHeight + BandRows - 1) / BandRows;
 bool BandCopied[Bands];
 constexpr uint16_t Flip = 0x8000;
 
-// The texture column of column x0 + k and the texture row of row y0 + k of the sprite being
-// drawn, at [Pad + k]. The columns before 0 are never written and those after the sprite
-// are set to 0 when it is narrower than a block, so a block that reaches beside the sprite
-// reads a texel of the picture there.
+// The texture column of column x0 + k and the texture row of row y0 + k of a sprite.
 struct TStep {
   int32_t Column, Row;
 };
-constexpr int Pad = 8;
-alignas(16) TStep DrawSteps[Pad + ViewWidth];
 
 // Copies the 8 x 8 block at from, whose 8 lines lie fromStride apart, to the 8 lines at to,
 // toStride apart, line i of to made of element i of each line of from.
@@ -131,6 +126,7 @@ struct TPlaced {
   float U, StepU, VStart, StepV;
   int X0, X1, Y0, Y1;
   uint16_t Depth;
+  const TStep* Steps;  // Steps[k] for k up to the larger of its column and row counts
 };
 
 // Projects a sprite; false when it shows nowhere. The projection needs no pixel, so a frame
@@ -172,23 +168,56 @@ bool Place(float invDet, uint8_t lift, const TSpriteImage& image, bool mirror, f
   return placed.X1 >= placed.X0;
 }
 
+// Every column of a sprite walks the same texture rows and every row the same texture
+// columns, so both are worked out once, as a column-by-column walk would make them: u and
+// v advance by single additions. Each addition waits for the one before, so the walks of
+// four sprites run side by side, u and v of each in lanes of their own. A walk goes on
+// past its end to the longest of the four; what it writes there is not read.
+constexpr int StepStore = 8192;  // at least four of the largest walks
+static_assert(StepStore >= 4 * ViewWidth);
+TStep Steps[StepStore];
+TStep Discarded[ViewWidth];
+
+int Walk(const TPlaced& placed) {
+  return std::max(placed.X1 - placed.X0, placed.Y1 - placed.Y0) + 1;
+}
+
+// Walks the sprites group[0..count - 1], count 4 at most, into to; returns the steps used.
+int WalkFour(TPlaced* group, int count, TStep* to) {
+  int walk = 0;
+  for (int q = 0; q < count; ++q) walk = std::max(walk, Walk(group[q]));
+  float start[8] = {}, step[8] = {};
+  TStep* lanes[4] = {Discarded, Discarded, Discarded, Discarded};
+  for (int q = 0; q < count; ++q) {
+    start[2 * q] = group[q].U, start[2 * q + 1] = group[q].VStart;
+    step[2 * q] = group[q].StepU, step[2 * q + 1] = group[q].StepV;
+    group[q].Steps = lanes[q] = to + q * walk;
+  }
+  __m128 a = _mm_loadu_ps(start), b = _mm_loadu_ps(start + 4);
+  const __m128 stepA = _mm_loadu_ps(step), stepB = _mm_loadu_ps(step + 4);
+  for (int k = 0; k < walk; ++k) {
+    const __m128 ta = _mm_castsi128_ps(_mm_cvttps_epi32(a));
+    const __m128 tb = _mm_castsi128_ps(_mm_cvttps_epi32(b));
+    _mm_storel_pi(reinterpret_cast<__m64*>(lanes[0] + k), ta);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(lanes[1] + k), ta);
+    _mm_storel_pi(reinterpret_cast<__m64*>(lanes[2] + k), tb);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(lanes[3] + k), tb);
+    a = _mm_add_ps(a, stepA);
+    b = _mm_add_ps(b, stepB);
+  }
+  return count * walk;
+}
+
 void Draw(const TPlaced& placed) {
   const TSpriteImage& image = *placed.Image;
   const int x0 = placed.X0, y0 = placed.Y0;
   const int columns = placed.X1 - x0 + 1, rows = placed.Y1 - y0 + 1;
-
-  // Every column walks the same texture rows and every row the same texture columns, so
-  // both are worked out once, u and v side by side in two lanes; they advance by the same
-  // single additions as a column-by-column walk would make.
-  TStep* const steps = DrawSteps + Pad;
-  __m128 uv = _mm_setr_ps(placed.U, placed.VStart, 0.0f, 0.0f);
-  const __m128 stepUV = _mm_setr_ps(placed.StepU, placed.StepV, 0.0f, 0.0f);
-  for (int k = 0, n = std::max(columns, rows); k < n; ++k) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(steps + k), _mm_cvttps_epi32(uv));
-    uv = _mm_add_ps(uv, stepUV);
-  }
-  for (int k = columns; k < 8; ++k) steps[k].Column = 0;
+  const TStep* const steps = placed.Steps;
   NeedRows(y0, placed.Y1);
+  // A sprite narrower than a block reads texture column 0 beside it.
+  TStep narrow[8 + 8 + 8] = {};
+  const TStep* const columnSteps = columns >= 8 ? steps : narrow + 8;
+  if (columns < 8) std::copy(steps, steps + columns, narrow + 8);
 
   // Eight columns at a time, down the rows, without a branch per pixel: a pixel is drawn
   // where its wall lets the sprite show, the sprite is nearer than its depth and the texel
@@ -217,7 +246,7 @@ void Draw(const TPlaced& placed) {
     const __m128i open = _mm_and_si128(_mm_cmpgt_epi16(walls, near), inside);
     if (_mm_movemask_epi8(open) != 0) {
       const __m128i threshold = _mm_or_si128(_mm_and_si128(open, near), _mm_andnot_si128(open, closed));
-      const TStep* const o = steps + s;
+      const TStep* const o = columnSteps + s;
       const int32_t o0 = o[0].Column << ColumnShift, o1 = o[1].Column << ColumnShift;
       const int32_t o2 = o[2].Column << ColumnShift, o3 = o[3].Column << ColumnShift;
       const int32_t o4 = o[4].Column << ColumnShift, o5 = o[5].Column << ColumnShift;
@@ -263,10 +292,10 @@ TPlaced Placed[MaxPlaced];
 }  // namespace
 
 void DrawSprite(uint8_t lift, const TSpriteImage& image, bool mirror, float x, float y) {
-  TPlaced placed;
-  if (Place(InverseDeterminant(), lift, image, mirror, x, y, placed)) {
+  if (Place(InverseDeterminant(), lift, image, mirror, x, y, Placed[0])) {
     CopyWalls();
-    Draw(placed);
+    WalkFour(Placed, 1, Steps);
+    Draw(Placed[0]);
   }
   CopyRowsBack();
 }
@@ -295,6 +324,18 @@ void DrawSprites() {
       n += Place(invDet, Effects[e].Lift, EffectImages[Effects[e].Kind][Effects[e].Frame], false,
                  Effects[e].X, Effects[e].Y, Placed[n]);
   CopyWalls();
-  for (int i = 0; i < n; ++i) Draw(Placed[i]);
+  // The steps of as many sprites as the store holds are walked, then those are drawn.
+  for (int drawn = 0; drawn < n;) {
+    int walked = drawn;
+    for (int used = 0; walked < n;) {
+      const int count = std::min(4, n - walked);
+      int walk = 0;
+      for (int q = 0; q < count; ++q) walk = std::max(walk, Walk(Placed[walked + q]));
+      if (used + count * walk > StepStore) break;
+      used += WalkFour(Placed + walked, count, Steps + used);
+      walked += count;
+    }
+    for (; drawn < walked; ++drawn) Draw(Placed[drawn]);
+  }
   CopyRowsBack();
 }
