@@ -35,12 +35,15 @@ struct TStep {
 };
 
 // Copies the 8 x 8 block at from, whose 8 lines lie fromStride apart, to the 8 lines at to,
-// toStride apart, line i of to made of element i of each line of from.
+// toStride apart, line i of to made of element i of each line of from, with the top bit of
+// every element flipped.
 inline void Transpose8(const uint16_t* from, ptrdiff_t fromStride, uint16_t* to,
                        ptrdiff_t toStride) {
+  const __m128i flip = _mm_set1_epi16(static_cast<short>(Flip));
   __m128i c[8];
   for (int i = 0; i < 8; ++i)
-    c[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * fromStride));
+    c[i] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * fromStride)),
+                         flip);
   const __m128i a0 = _mm_unpacklo_epi16(c[0], c[1]), a1 = _mm_unpackhi_epi16(c[0], c[1]);
   const __m128i a2 = _mm_unpacklo_epi16(c[2], c[3]), a3 = _mm_unpackhi_epi16(c[2], c[3]);
   const __m128i a4 = _mm_unpacklo_epi16(c[4], c[5]), a5 = _mm_unpackhi_epi16(c[4], c[5]);
@@ -64,33 +67,21 @@ void CopyBandToRows(int band) {
   if (top + BandRows <= ViewHeight) {
     for (int x = 0; x < ViewWidth; x += 8)
       Transpose8(&DepthBuffer[x][top], ViewHeight + 1, &DepthRows[top][x], ViewWidth);
-  } else {
-    for (int y = top; y < ViewHeight; ++y)
-      for (int x = 0; x < ViewWidth; ++x) DepthRows[y][x] = DepthBuffer[x][y];
+    return;
   }
-  const __m128i flip = _mm_set1_epi16(static_cast<short>(Flip));
-  for (int y = top; y < std::min(top + BandRows, ViewHeight); ++y)
-    for (int x = 0; x < ViewWidth; x += 8) {
-      auto* const line = reinterpret_cast<__m128i*>(&DepthRows[y][x]);
-      _mm_store_si128(line, _mm_xor_si128(_mm_load_si128(line), flip));
-    }
+  for (int y = top; y < ViewHeight; ++y)
+    for (int x = 0; x < ViewWidth; ++x) DepthRows[y][x] = DepthBuffer[x][y] ^ Flip;
 }
 
 void CopyBandToDepths(int band) {
   const int top = band * BandRows;
-  const __m128i flip = _mm_set1_epi16(static_cast<short>(Flip));
-  for (int y = top; y < std::min(top + BandRows, ViewHeight); ++y)
-    for (int x = 0; x < ViewWidth; x += 8) {
-      auto* const line = reinterpret_cast<__m128i*>(&DepthRows[y][x]);
-      _mm_store_si128(line, _mm_xor_si128(_mm_load_si128(line), flip));
-    }
   if (top + BandRows <= ViewHeight) {
     for (int x = 0; x < ViewWidth; x += 8)
       Transpose8(&DepthRows[top][x], ViewWidth, &DepthBuffer[x][top], ViewHeight + 1);
     return;
   }
   for (int y = top; y < ViewHeight; ++y)
-    for (int x = 0; x < ViewWidth; ++x) DepthBuffer[x][y] = DepthRows[y][x];
+    for (int x = 0; x < ViewWidth; ++x) DepthBuffer[x][y] = DepthRows[y][x] ^ Flip;
 }
 
 void CopyWalls() {
@@ -215,9 +206,13 @@ void Draw(const TPlaced& placed) {
   const TStep* const steps = placed.Steps;
   NeedRows(y0, placed.Y1);
   // A sprite narrower than a block reads texture column 0 beside it.
-  TStep narrow[8 + 8 + 8] = {};
-  const TStep* const columnSteps = columns >= 8 ? steps : narrow + 8;
-  if (columns < 8) std::copy(steps, steps + columns, narrow + 8);
+  TStep narrow[8 + 8 + 8];
+  const TStep* columnSteps = steps;
+  if (columns < 8) {
+    std::fill(narrow, narrow + 24, TStep{0, 0});
+    std::copy(steps, steps + columns, narrow + 8);
+    columnSteps = narrow + 8;
+  }
 
   // Eight columns at a time, down the rows, without a branch per pixel: a pixel is drawn
   // where its wall lets the sprite show, the sprite is nearer than its depth and the texel
@@ -233,9 +228,6 @@ void Draw(const TPlaced& placed) {
   const __m128i depths = near;
   const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
   const __m128i width = _mm_set1_epi16(static_cast<short>(columns));
-  const char* const pixels = reinterpret_cast<const char*>(&image.Pixels[0][0]);
-  constexpr int ColumnShift = 8;  // the bytes of a texture column, 64 texels of 4
-  static_assert(sizeof image.Pixels[0] == 1 << ColumnShift);
   const int last = columns >= 8 ? columns - 8 : std::min(0, ViewWidth - 8 - x0);
   for (int s = columns >= 8 ? 0 : last;; s += 8) {
     s = std::min(s, last);
@@ -246,11 +238,12 @@ void Draw(const TPlaced& placed) {
     const __m128i open = _mm_and_si128(_mm_cmpgt_epi16(walls, near), inside);
     if (_mm_movemask_epi8(open) != 0) {
       const __m128i threshold = _mm_or_si128(_mm_and_si128(open, near), _mm_andnot_si128(open, closed));
+      // The texture columns of the block's eight columns.
       const TStep* const o = columnSteps + s;
-      const int32_t o0 = o[0].Column << ColumnShift, o1 = o[1].Column << ColumnShift;
-      const int32_t o2 = o[2].Column << ColumnShift, o3 = o[3].Column << ColumnShift;
-      const int32_t o4 = o[4].Column << ColumnShift, o5 = o[5].Column << ColumnShift;
-      const int32_t o6 = o[6].Column << ColumnShift, o7 = o[7].Column << ColumnShift;
+      const uint32_t *const c0 = image.Pixels[o[0].Column], *const c1 = image.Pixels[o[1].Column];
+      const uint32_t *const c2 = image.Pixels[o[2].Column], *const c3 = image.Pixels[o[3].Column];
+      const uint32_t *const c4 = image.Pixels[o[4].Column], *const c5 = image.Pixels[o[5].Column];
+      const uint32_t *const c6 = image.Pixels[o[6].Column], *const c7 = image.Pixels[o[7].Column];
       uint32_t* frame = FrameBits + y0 * ViewWidth + x0 + s;
       uint16_t* depth = DepthRows[y0] + x0 + s;
       for (int r = 0; r < rows; ++r, frame += ViewWidth, depth += ViewWidth) {
@@ -258,14 +251,14 @@ void Draw(const TPlaced& placed) {
         const __m128i nearer = _mm_cmpgt_epi16(d, threshold);
         // Pixels already covered by something nearer (or by the wall) need no texels.
         if (_mm_movemask_epi8(nearer) == 0) continue;
-        const char* const t = pixels + steps[r].Row * int(sizeof(uint32_t));
-        const auto texel = [t](int32_t offset) {
-          return _mm_cvtsi32_si128(*reinterpret_cast<const int*>(t + offset));
+        const ptrdiff_t t = steps[r].Row;
+        const auto texel = [t](const uint32_t* column) {
+          return _mm_cvtsi32_si128(static_cast<int>(column[t]));
         };
-        const __m128i p0 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(o0), texel(o1)),
-                                              _mm_unpacklo_epi32(texel(o2), texel(o3)));
-        const __m128i p1 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(o4), texel(o5)),
-                                              _mm_unpacklo_epi32(texel(o6), texel(o7)));
+        const __m128i p0 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(c0), texel(c1)),
+                                              _mm_unpacklo_epi32(texel(c2), texel(c3)));
+        const __m128i p1 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(c4), texel(c5)),
+                                              _mm_unpacklo_epi32(texel(c6), texel(c7)));
         const __m128i draw0 =
             _mm_andnot_si128(_mm_cmpeq_epi32(p0, keys), _mm_unpacklo_epi16(nearer, nearer));
         const __m128i draw1 =
