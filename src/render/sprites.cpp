@@ -280,7 +280,7 @@ void Draw(const TPlaced& placed) {
 
 // Every sprite of a frame, placed before any is drawn, in drawing order.
 constexpr int MaxPlaced = MaxStatics + MaxItems + MaxClients + MaxEffects;
-TPlaced Placed[MaxPlaced];
+TPlaced Placed[MaxPlaced], Sorted[MaxPlaced];
 
 }  // namespace
 
@@ -316,6 +316,13 @@ void DrawSprites() {
     if (Effects[e].Frame < 4)
       n += Place(invDet, Effects[e].Lift, EffectImages[Effects[e].Kind][Effects[e].Frame], false,
                  Effects[e].X, Effects[e].Y, Placed[n]);
+  // A pixel ends up with the nearest sprite that shows there, the earliest of equally near
+  // ones, whatever the order the sprites are drawn in. Drawn nearest first (and in their own
+  // order where equally near), no pixel is drawn twice: later sprites only find it nearer.
+  uint32_t order[MaxPlaced];
+  for (int i = 0; i < n; ++i) order[i] = uint32_t(Placed[i].Depth) << 16 | uint32_t(i);
+  std::sort(order, order + n);
+  for (int i = 0; i < n; ++i) Sorted[i] = Placed[order[i] & 0xFFFF];
   CopyWalls();
   // The steps of as many sprites as the store holds are walked, then those are drawn.
   for (int drawn = 0; drawn < n;) {
@@ -323,12 +330,12 @@ void DrawSprites() {
     for (int used = 0; walked < n;) {
       const int count = std::min(4, n - walked);
       int walk = 0;
-      for (int q = 0; q < count; ++q) walk = std::max(walk, Walk(Placed[walked + q]));
+      for (int q = 0; q < count; ++q) walk = std::max(walk, Walk(Sorted[walked + q]));
       if (used + count * walk > StepStore) break;
-      used += WalkFour(Placed + walked, count, Steps + used);
+      used += WalkFour(Sorted + walked, count, Steps + used);
       walked += count;
     }
-    for (; drawn < walked; ++drawn) Draw(Placed[drawn]);
+    for (; drawn < walked; ++drawn) Draw(Sorted[drawn]);
   }
   CopyRowsBack();
 }
