@@ -29,6 +29,13 @@ constexpr int BandRows = 8, Bands = (ViewHeight + BandRows - 1) / BandRows;
 bool BandCopied[Bands];
 constexpr uint16_t Flip = 0x8000;
 
+// For every tile of 8 x 8 pixels of a copied band, a (flipped) depth that no depth of the
+// tile exceeds: a sprite at least that deep has nothing to draw in the tile. Made with the
+// band, and made again after a sprite has drawn in the tile.
+constexpr int Tile = 8, TileColumns = ViewWidth / Tile;
+static_assert(Tile == BandRows && ViewWidth % Tile == 0);
+int16_t TileLimit[Bands][TileColumns];
+
 // The texture column of column x0 + k and the texture row of row y0 + k of a sprite.
 struct TStep {
   int32_t Column, Row;
@@ -88,11 +95,33 @@ void CopyWalls() {
   for (int x = 0; x < ViewWidth; ++x) Walls[x] = DepthBuffer[x][ViewHeight] ^ Flip;
 }
 
+// The largest (flipped) depth of the tile of DepthRows in band, from column x.
+int16_t LargestInTile(int band, int x) {
+  const int top = band * BandRows;
+  const auto line = [x](int y) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(&DepthRows[y][x]));
+  };
+  __m128i m = line(top);
+  if (top + BandRows <= ViewHeight) {
+    m = _mm_max_epi16(_mm_max_epi16(_mm_max_epi16(m, line(top + 1)),
+                                    _mm_max_epi16(line(top + 2), line(top + 3))),
+                      _mm_max_epi16(_mm_max_epi16(line(top + 4), line(top + 5)),
+                                    _mm_max_epi16(line(top + 6), line(top + 7))));
+  } else {
+    for (int y = top + 1; y < ViewHeight; ++y) m = _mm_max_epi16(m, line(y));
+  }
+  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+  m = _mm_max_epi16(m, _mm_shufflelo_epi16(m, _MM_SHUFFLE(2, 3, 0, 1)));
+  return static_cast<int16_t>(_mm_cvtsi128_si32(m));
+}
+
 // Rows y0..y1 of DepthRows say what DepthBuffer says, or what the pass has drawn since.
 void NeedRows(int y0, int y1) {
-  for (int band = y0 / BandRows; band <= y1 / BandRows; ++band)
+  for (int band = y0 / BandRows, last = y1 / BandRows; band <= last; ++band)
     if (!BandCopied[band]) {
       CopyBandToRows(band);
+      for (int t = 0; t < TileColumns; ++t) TileLimit[band][t] = LargestInTile(band, t * Tile);
       BandCopied[band] = true;
     }
 }
@@ -173,16 +202,17 @@ int Walk(const TPlaced& placed) {
   return std::max(placed.X1 - placed.X0, placed.Y1 - placed.Y0) + 1;
 }
 
-// Walks the sprites group[0..count - 1], count 4 at most, into to; returns the steps used.
-int WalkFour(TPlaced* group, int count, TStep* to) {
+// Walks the sprites *group[0..count - 1], count 4 at most, into to; returns the steps used.
+int WalkFour(TPlaced* const* group, int count, TStep* to) {
   int walk = 0;
-  for (int q = 0; q < count; ++q) walk = std::max(walk, Walk(group[q]));
+  for (int q = 0; q < count; ++q) walk = std::max(walk, Walk(*group[q]));
   float start[8] = {}, step[8] = {};
   TStep* lanes[4] = {Discarded, Discarded, Discarded, Discarded};
   for (int q = 0; q < count; ++q) {
-    start[2 * q] = group[q].U, start[2 * q + 1] = group[q].VStart;
-    step[2 * q] = group[q].StepU, step[2 * q + 1] = group[q].StepV;
-    group[q].Steps = lanes[q] = to + q * walk;
+    const TPlaced& p = *group[q];
+    start[2 * q] = p.U, start[2 * q + 1] = p.VStart;
+    step[2 * q] = p.StepU, step[2 * q + 1] = p.StepV;
+    group[q]->Steps = lanes[q] = to + q * walk;
   }
   __m128 a = _mm_loadu_ps(start), b = _mm_loadu_ps(start + 4);
   const __m128 stepA = _mm_loadu_ps(step), stepB = _mm_loadu_ps(step + 4);
@@ -199,82 +229,104 @@ int WalkFour(TPlaced* group, int count, TStep* to) {
   return count * walk;
 }
 
+// Copies the depths of the sprite's rows; false when every depth there is already at most
+// the sprite's, so that it has nothing to draw (and never will have in this pass).
+bool MayShow(const TPlaced& placed) {
+  NeedRows(placed.Y0, placed.Y1);
+  const int16_t nearest = static_cast<int16_t>(placed.Depth ^ Flip);
+  const int t0 = placed.X0 / Tile, t1 = placed.X1 / Tile;
+  for (int band = placed.Y0 / BandRows, last = placed.Y1 / BandRows; band <= last; ++band)
+    for (int t = t0; t <= t1; ++t)
+      if (TileLimit[band][t] > nearest) return true;
+  return false;
+}
+
+// Draws a sprite whose rows are copied and whose steps are walked.
 void Draw(const TPlaced& placed) {
   const TSpriteImage& image = *placed.Image;
   const int x0 = placed.X0, y0 = placed.Y0;
-  const int columns = placed.X1 - x0 + 1, rows = placed.Y1 - y0 + 1;
+  const int columns = placed.X1 - x0 + 1;
   const TStep* const steps = placed.Steps;
-  NeedRows(y0, placed.Y1);
-  // A sprite narrower than a block reads texture column 0 beside it.
-  TStep narrow[8 + 8 + 8];
-  const TStep* columnSteps = steps;
-  if (columns < 8) {
-    std::fill(narrow, narrow + 24, TStep{0, 0});
-    std::copy(steps, steps + columns, narrow + 8);
-    columnSteps = narrow + 8;
-  }
+  const int y1 = placed.Y1;
 
-  // Eight columns at a time, down the rows, without a branch per pixel: a pixel is drawn
-  // where its wall lets the sprite show, the sprite is nearer than its depth and the texel
-  // is not the key. A column whose wall hides the sprite, or that lies beside the sprite,
-  // gets the largest depth as its threshold, which no depth exceeds. The last block ends at
-  // the sprite's last column and may go over columns already done: the sprite's own depth,
-  // now there, keeps them as they are. A sprite narrower than a block has the block put
-  // where it stays inside the frame's row.
+  // Eight columns at a time, one tile wide, down the rows, without a branch per pixel: a
+  // pixel is drawn where its wall lets the sprite show, the sprite is nearer than its depth
+  // and the texel is not the key. A column whose wall hides the sprite, or that lies beside
+  // the sprite, gets the largest depth as its threshold, which no depth exceeds, and texture
+  // column 0.
   const uint16_t sdepth = placed.Depth;
-  const __m128i near = _mm_set1_epi16(static_cast<short>(sdepth ^ Flip));
+  const int16_t nearest = static_cast<int16_t>(sdepth ^ Flip);
+  const __m128i near = _mm_set1_epi16(nearest);
   const __m128i closed = _mm_set1_epi16(0x7FFF);
   const __m128i keys = _mm_set1_epi32(static_cast<int>(image.Pixels[0][0]));
   const __m128i depths = near;
   const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
   const __m128i width = _mm_set1_epi16(static_cast<short>(columns));
-  const int last = columns >= 8 ? columns - 8 : std::min(0, ViewWidth - 8 - x0);
-  for (int s = columns >= 8 ? 0 : last;; s += 8) {
-    s = std::min(s, last);
+  for (int bx = x0 & -Tile; bx <= placed.X1; bx += Tile) {
+    const int s = bx - x0;  // the sprite's column at the block's first
     const __m128i k = _mm_add_epi16(lanes, _mm_set1_epi16(static_cast<short>(s)));
     const __m128i inside =
         _mm_andnot_si128(_mm_cmplt_epi16(k, _mm_setzero_si128()), _mm_cmplt_epi16(k, width));
-    const __m128i walls = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Walls + x0 + s));
+    const __m128i walls = _mm_load_si128(reinterpret_cast<const __m128i*>(Walls + bx));
     const __m128i open = _mm_and_si128(_mm_cmpgt_epi16(walls, near), inside);
-    if (_mm_movemask_epi8(open) != 0) {
-      const __m128i threshold = _mm_or_si128(_mm_and_si128(open, near), _mm_andnot_si128(open, closed));
-      // The texture columns of the block's eight columns.
-      const TStep* const o = columnSteps + s;
-      const uint32_t *const c0 = image.Pixels[o[0].Column], *const c1 = image.Pixels[o[1].Column];
-      const uint32_t *const c2 = image.Pixels[o[2].Column], *const c3 = image.Pixels[o[3].Column];
-      const uint32_t *const c4 = image.Pixels[o[4].Column], *const c5 = image.Pixels[o[5].Column];
-      const uint32_t *const c6 = image.Pixels[o[6].Column], *const c7 = image.Pixels[o[7].Column];
-      uint32_t* frame = FrameBits + y0 * ViewWidth + x0 + s;
-      uint16_t* depth = DepthRows[y0] + x0 + s;
-      for (int r = 0; r < rows; ++r, frame += ViewWidth, depth += ViewWidth) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
-        const __m128i nearer = _mm_cmpgt_epi16(d, threshold);
-        // Pixels already covered by something nearer (or by the wall) need no texels.
-        if (_mm_movemask_epi8(nearer) == 0) continue;
-        const ptrdiff_t t = steps[r].Row;
-        const auto texel = [t](const uint32_t* column) {
-          return _mm_cvtsi32_si128(static_cast<int>(column[t]));
-        };
-        const __m128i p0 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(c0), texel(c1)),
-                                              _mm_unpacklo_epi32(texel(c2), texel(c3)));
-        const __m128i p1 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(c4), texel(c5)),
-                                              _mm_unpacklo_epi32(texel(c6), texel(c7)));
-        const __m128i draw0 =
-            _mm_andnot_si128(_mm_cmpeq_epi32(p0, keys), _mm_unpacklo_epi16(nearer, nearer));
-        const __m128i draw1 =
-            _mm_andnot_si128(_mm_cmpeq_epi32(p1, keys), _mm_unpackhi_epi16(nearer, nearer));
-        __m128i* const to = reinterpret_cast<__m128i*>(frame);
-        const __m128i old0 = _mm_loadu_si128(to), old1 = _mm_loadu_si128(to + 1);
-        _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(draw0, p0), _mm_andnot_si128(draw0, old0)));
-        _mm_storeu_si128(to + 1,
-                         _mm_or_si128(_mm_and_si128(draw1, p1), _mm_andnot_si128(draw1, old1)));
-        // The 32-bit lanes of draw are all ones or all zeros: packing keeps them.
-        const __m128i draw16 = _mm_packs_epi32(draw0, draw1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth),
-                         _mm_or_si128(_mm_and_si128(draw16, depths), _mm_andnot_si128(draw16, d)));
-      }
+    if (_mm_movemask_epi8(open) == 0) continue;
+    const __m128i threshold =
+        _mm_or_si128(_mm_and_si128(open, near), _mm_andnot_si128(open, closed));
+    const uint32_t* c[8];
+    if (s >= 0 && s + 8 <= columns) {
+      for (int j = 0; j < 8; ++j) c[j] = image.Pixels[steps[s + j].Column];
+    } else {
+      for (int j = 0; j < 8; ++j) c[j] = image.Pixels[0];
+      for (int j = std::max(0, -s), end = std::min(8, columns - s); j < end; ++j)
+        c[j] = image.Pixels[steps[s + j].Column];
     }
-    if (s == last) break;
+    const uint32_t *const c0 = c[0], *const c1 = c[1], *const c2 = c[2], *const c3 = c[3];
+    const uint32_t *const c4 = c[4], *const c5 = c[5], *const c6 = c[6], *const c7 = c[7];
+    // Band by band: rows row..end, in the tile whose limit is at limit.
+    const int16_t* limit = &TileLimit[y0 / BandRows][bx / Tile];
+    uint32_t* frame = FrameBits + y0 * ViewWidth + bx;
+    uint16_t* depth = DepthRows[y0] + bx;
+    const TStep* step = steps;
+    for (int row = y0, end = std::min(y1, y0 | (BandRows - 1));;) {
+      // Pixels already covered by something nearer (or by the wall) need no texels.
+      const int count = end - row + 1;
+      if (*limit > nearest) {
+        bool drawn = false;
+        for (int r = 0; r < count; ++r) {
+          const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(depth + r * ViewWidth));
+          const __m128i nearer = _mm_cmpgt_epi16(d, threshold);
+          if (_mm_movemask_epi8(nearer) == 0) continue;
+          drawn = true;
+          const ptrdiff_t t = step[r].Row;
+          const auto texel = [t](const uint32_t* column) {
+            return _mm_cvtsi32_si128(static_cast<int>(column[t]));
+          };
+          const __m128i p0 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(c0), texel(c1)),
+                                                _mm_unpacklo_epi32(texel(c2), texel(c3)));
+          const __m128i p1 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(c4), texel(c5)),
+                                                _mm_unpacklo_epi32(texel(c6), texel(c7)));
+          const __m128i draw0 =
+              _mm_andnot_si128(_mm_cmpeq_epi32(p0, keys), _mm_unpacklo_epi16(nearer, nearer));
+          const __m128i draw1 =
+              _mm_andnot_si128(_mm_cmpeq_epi32(p1, keys), _mm_unpackhi_epi16(nearer, nearer));
+          __m128i* const to = reinterpret_cast<__m128i*>(frame + r * ViewWidth);
+          const __m128i old0 = _mm_loadu_si128(to), old1 = _mm_loadu_si128(to + 1);
+          _mm_storeu_si128(to,
+                           _mm_or_si128(_mm_and_si128(draw0, p0), _mm_andnot_si128(draw0, old0)));
+          _mm_storeu_si128(to + 1,
+                           _mm_or_si128(_mm_and_si128(draw1, p1), _mm_andnot_si128(draw1, old1)));
+          // The 32-bit lanes of draw are all ones or all zeros: packing keeps them.
+          const __m128i draw16 = _mm_packs_epi32(draw0, draw1);
+          _mm_store_si128(
+              reinterpret_cast<__m128i*>(depth + r * ViewWidth),
+              _mm_or_si128(_mm_and_si128(draw16, depths), _mm_andnot_si128(draw16, d)));
+        }
+        if (drawn) TileLimit[row / BandRows][bx / Tile] = LargestInTile(row / BandRows, bx);
+      }
+      if (end == y1) break;
+      frame += count * ViewWidth, depth += count * ViewWidth, step += count;
+      row = end + 1, end = std::min(y1, end + BandRows), limit += TileColumns;
+    }
   }
 }
 
@@ -285,10 +337,11 @@ TPlaced Placed[MaxPlaced], Sorted[MaxPlaced];
 }  // namespace
 
 void DrawSprite(uint8_t lift, const TSpriteImage& image, bool mirror, float x, float y) {
-  if (Place(InverseDeterminant(), lift, image, mirror, x, y, Placed[0])) {
+  TPlaced* const placed = Placed;
+  if (Place(InverseDeterminant(), lift, image, mirror, x, y, *placed) && MayShow(*placed)) {
     CopyWalls();
-    WalkFour(Placed, 1, Steps);
-    Draw(Placed[0]);
+    WalkFour(&placed, 1, Steps);
+    Draw(*placed);
   }
   CopyRowsBack();
 }
@@ -318,24 +371,23 @@ void DrawSprites() {
                  Effects[e].X, Effects[e].Y, Placed[n]);
   // A pixel ends up with the nearest sprite that shows there, the earliest of equally near
   // ones, whatever the order the sprites are drawn in. Drawn nearest first (and in their own
-  // order where equally near), no pixel is drawn twice: later sprites only find it nearer.
+  // order where equally near), no pixel is drawn twice, and most sprites of a crowded view
+  // are found hidden by nearer ones before anything is worked out for their pixels.
   uint32_t order[MaxPlaced];
   for (int i = 0; i < n; ++i) order[i] = uint32_t(Placed[i].Depth) << 16 | uint32_t(i);
   std::sort(order, order + n);
   for (int i = 0; i < n; ++i) Sorted[i] = Placed[order[i] & 0xFFFF];
   CopyWalls();
-  // The steps of as many sprites as the store holds are walked, then those are drawn.
-  for (int drawn = 0; drawn < n;) {
-    int walked = drawn;
-    for (int used = 0; walked < n;) {
-      const int count = std::min(4, n - walked);
-      int walk = 0;
-      for (int q = 0; q < count; ++q) walk = std::max(walk, Walk(Sorted[walked + q]));
-      if (used + count * walk > StepStore) break;
-      used += WalkFour(Sorted + walked, count, Steps + used);
-      walked += count;
-    }
-    for (; drawn < walked; ++drawn) Draw(Sorted[drawn]);
+  // Four sprites that may still show are walked, then drawn unless those drawn before them
+  // hide them by now, and so on.
+  for (int next = 0; next < n;) {
+    TPlaced* group[4];
+    int members = 0;
+    for (; members < 4 && next < n; ++next)
+      if (MayShow(Sorted[next])) group[members++] = &Sorted[next];
+    WalkFour(group, members, Steps);
+    for (int q = 0; q < members; ++q)
+      if (q == 0 || MayShow(*group[q])) Draw(*group[q]);
   }
   CopyRowsBack();
 }
