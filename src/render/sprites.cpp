@@ -44,8 +44,8 @@ struct TStep {
 // Copies the 8 x 8 block at from, whose 8 lines lie fromStride apart, to the 8 lines at to,
 // toStride apart, line i of to made of element i of each line of from, with the top bit of
 // every element flipped.
-inline void Transpose8(const uint16_t* from, ptrdiff_t fromStride, uint16_t* to,
-                       ptrdiff_t toStride) {
+inline __m128i Transpose8(const uint16_t* from, ptrdiff_t fromStride, uint16_t* to,
+                          ptrdiff_t toStride) {
   const __m128i flip = _mm_set1_epi16(static_cast<short>(Flip));
   __m128i c[8];
   for (int i = 0; i < 8; ++i)
@@ -65,19 +65,29 @@ inline void Transpose8(const uint16_t* from, ptrdiff_t fromStride, uint16_t* to,
                             _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
   for (int i = 0; i < 8; ++i)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * toStride), lines[i]);
+  // The largest element, in every lane.
+  __m128i m = _mm_max_epi16(_mm_max_epi16(_mm_max_epi16(c[0], c[1]), _mm_max_epi16(c[2], c[3])),
+                            _mm_max_epi16(_mm_max_epi16(c[4], c[5]), _mm_max_epi16(c[6], c[7])));
+  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_max_epi16(m, _mm_shufflelo_epi16(m, _MM_SHUFFLE(2, 3, 0, 1)));
 }
 
 static_assert(ViewWidth % 8 == 0);
+
+int16_t LargestInTile(int band, int x);
 
 void CopyBandToRows(int band) {
   const int top = band * BandRows;
   if (top + BandRows <= ViewHeight) {
     for (int x = 0; x < ViewWidth; x += 8)
-      Transpose8(&DepthBuffer[x][top], ViewHeight + 1, &DepthRows[top][x], ViewWidth);
+      TileLimit[band][x / Tile] = static_cast<int16_t>(_mm_cvtsi128_si32(
+          Transpose8(&DepthBuffer[x][top], ViewHeight + 1, &DepthRows[top][x], ViewWidth)));
     return;
   }
   for (int y = top; y < ViewHeight; ++y)
     for (int x = 0; x < ViewWidth; ++x) DepthRows[y][x] = DepthBuffer[x][y] ^ Flip;
+  for (int t = 0; t < TileColumns; ++t) TileLimit[band][t] = LargestInTile(band, t * Tile);
 }
 
 void CopyBandToDepths(int band) {
@@ -121,7 +131,6 @@ void NeedRows(int y0, int y1) {
   for (int band = y0 / BandRows, last = y1 / BandRows; band <= last; ++band)
     if (!BandCopied[band]) {
       CopyBandToRows(band);
-      for (int t = 0; t < TileColumns; ++t) TileLimit[band][t] = LargestInTile(band, t * Tile);
       BandCopied[band] = true;
     }
 }
