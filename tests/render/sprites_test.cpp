@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "render/frame.h"
 #include "render/images.h"
@@ -229,6 +231,160 @@ TEST_F(SpritesTest, EffectsTakeTheirLiftFromTheEffect) {
   DrawSprites();
   // Lift 48 raises the lower edge by Trunc(48 / 2 * 1.25) = 30 rows over the 252 of lift 0.
   EXPECT_EQ(Drawn().bottom, 222);
+}
+
+// Drawn pixel by pixel after the algorithm, in the given order, into frame and depth.
+void DrawOneByOne(uint8_t lift, const TSpriteImage& image, bool mirror, float x, float y,
+                  std::vector<uint32_t>& frame, std::vector<uint16_t>& depth) {
+  using LD = long double;
+  const float dx = x - CamX, dy = y - CamY;
+  const float invDet = float(1.0L / (LD(PlaneX) * DirY - LD(DirX) * PlaneY));
+  const float d = float((-LD(PlaneY) * dx + LD(PlaneX) * dy) * invDet);
+  if (d <= 0.01L || d >= FarthestWall) return;
+  const float across = float((LD(DirY) * dx - LD(DirX) * dy) * invDet);
+  const int h = int(LD(int(EyeHeight) - int(lift)) / d * 1.25L);
+  const int screenX = int((LD(across) / d + 1) * 200), bottom = h + 150;
+  const int spriteW = int(LD(image.Width) / d * 25 / 6) + 1, half = spriteW / 2;
+  const int spriteH = int(LD(image.Height) / d * 4.6875L) + 1;
+  if (screenX <= -half || screenX >= half + 400 || bottom <= 0 || bottom >= spriteH + 300) return;
+  const uint16_t sdepth = uint16_t(int64_t(d * 100.0L));
+  const int x0 = std::max(screenX - half, 0), x1 = std::min(screenX + half - 1, 399);
+  const int y0 = std::max(bottom - spriteH, 0), y1 = std::min(bottom - 1, 299);
+  float stepU = float(image.Width) / float(spriteW);
+  const float stepV = float(image.Height) / float(spriteH);
+  float u = screenX - half < 0 ? float(half - screenX) * stepU : 0.0f;
+  if (mirror) stepU = -stepU, u = float(LD(image.Width) - u - 1);
+  const float vStart = bottom - spriteH < 0 ? float(spriteH - bottom) * stepV : 0.0f;
+  for (int col = x0; col <= x1; ++col, u = u + stepU) {
+    if (sdepth >= depth[col * 301 + 300]) continue;
+    float v = vStart;
+    for (int row = y0; row <= y1; ++row, v = v + stepV) {
+      const uint32_t p = image.Pixels[int(u)][int(v)];
+      if (sdepth < depth[col * 301 + row] && p != image.Pixels[0][0]) {
+        frame[col + row * 400] = p;
+        depth[col * 301 + row] = sdepth;
+      }
+    }
+  }
+}
+
+TEST_F(SpritesTest, DrawSpritesOnAnyDepthsDrawsWhatOneByOneDoes) {
+  // Depths that vary down the columns (not only the caster's one per column), crowds of
+  // overlapping and equally deep sprites, and keys inside the pictures: every pixel and
+  // depth must come out as the sprites drawn one by one in their order make them.
+  std::mt19937 rng(20261220);
+  auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto real = [&rng](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(rng);
+  };
+  auto picture = [&](TSpriteImage& img) {
+    img.Width = uint8_t(pick(1, 64));
+    img.Height = uint8_t(pick(1, 64));
+    const uint32_t key = uint32_t(pick(0, 3));
+    for (int x = 0; x < 64; ++x)
+      for (int y = 0; y < 64; ++y)
+        img.Pixels[x][y] = pick(0, 3) == 0 ? key : uint32_t(rng()) & 0xFFFFFF;
+    img.Pixels[0][0] = key;
+    img.Lift = uint8_t(pick(0, 3) == 0 ? pick(0, 200) : 0);
+  };
+  for (int c = 'a'; c <= 'z'; ++c) picture(DecorImages[c]);
+  for (int c = '0'; c <= '9'; ++c) picture(ItemImages[c]);
+  for (auto& team : SkinImages)
+    for (TSpriteImage& img : team) picture(img);
+  for (auto& kind : EffectImages)
+    for (TSpriteImage& img : kind) picture(img);
+  for (int scene = 0; scene < 40; ++scene) {
+    SCOPED_TRACE(testing::Message() << "scene " << scene);
+    // A few distances only, so that many sprites share a depth and the depths below
+    // can be made right at theirs.
+    float ahead[6];
+    for (float& a : ahead) a = pick(0, 5) == 0 ? real(10.3f, 10.6f) : real(10.6f, 40.0f);
+    auto place = [&](float& x, float& y) {
+      x = ahead[pick(0, 5)];
+      y = 10.5f + (x - 10.5f) * real(-1.0f, 1.0f);
+    };
+    for (int i = 1; i <= MaxStatics; ++i) {
+      Statics[i].Kind = pick(0, 2) == 0 ? 0 : char('a' + pick(0, 25));
+      place(Statics[i].X, Statics[i].Y);
+    }
+    for (int i = 1; i <= MaxItems; ++i) {
+      Items[i] = {char('0' + pick(0, 9)), pick(0, 1) == 0, 0, 0};
+      place(Items[i].X, Items[i].Y);
+    }
+    ViewIndex = uint8_t(pick(1, MaxClients));
+    for (int i = 1; i <= MaxClients; ++i) {
+      TClient& c = Clients[i];
+      c.State = uint8_t(pick(0, 4));
+      c.Team = uint8_t(pick(0, 3));
+      c.Frame = uint8_t(pick(0, 29));
+      c.Mirror = pick(0, 1) == 1;
+      place(c.FX, c.FY);
+      if (i > 1 && pick(0, 3) == 0) c.FX = Clients[i - 1].FX, c.FY = Clients[i - 1].FY;
+    }
+    for (TEffect& e : Effects) {
+      e = {0, 0, uint8_t(pick(0, 6)), uint8_t(pick(0, 2)),
+           uint8_t(pick(0, 3) == 0 ? pick(0, 255) : 0)};
+      place(e.X, e.Y);
+    }
+    // Depths right at the sprites' own and just beside them, as well as any others.
+    std::vector<uint16_t> near;
+    for (float a : ahead)
+      for (int off = -2; off <= 2; ++off)
+        near.push_back(uint16_t(int64_t((a - CamX) * 100.0L) + off));
+    auto some = [&] {
+      const int r = pick(0, 9);
+      return r < 5   ? near[size_t(pick(0, int(near.size()) - 1))]
+             : r < 9 ? uint16_t(pick(100, 3000))
+                     : uint16_t(rng());
+    };
+    for (int x = 0; x < ViewWidth; ++x) {
+      DepthBuffer[x][300] = pick(0, 2) == 0 ? some() : uint16_t(pick(2000, 4000));
+      for (int y = 0; y < ViewHeight; ++y) DepthBuffer[x][y] = DepthBuffer[x][300];
+    }
+    // Blocks of 8 x 8 whose deepest depth is one of those, others of any depths.
+    for (int by = 0; by < ViewHeight; by += 8)
+      for (int bx = 0, top = some(); bx < ViewWidth; bx += 8) {
+        const int kind = pick(0, 2) == 0 ? pick(0, 3) : 1;
+        if (pick(0, 3) == 0) top = some();
+        for (int x = bx; x < bx + 8; ++x)
+          for (int y = by; y < std::min(by + 8, ViewHeight); ++y)
+            if (kind == 1)
+              DepthBuffer[x][y] = uint16_t(pick(0, 3) == 0 ? pick(0, top) : top);
+            else if (kind == 2)
+              DepthBuffer[x][y] = some();
+      }
+    for (int i = 0; i < ViewWidth * ViewHeight; ++i) FrameBits[i] = uint32_t(rng()) & 0xFFFFFF;
+
+    std::vector<uint32_t> frame(FrameBits, FrameBits + ViewWidth * ViewHeight);
+    std::vector<uint16_t> depth(&DepthBuffer[0][0], &DepthBuffer[0][0] + 400 * 301);
+    for (int i = 1; i <= MaxStatics; ++i)
+      if (Statics[i].Kind != 0) {
+        const TSpriteImage& img = DecorImages[uint8_t(Statics[i].Kind)];
+        DrawOneByOne(img.Lift, img, false, Statics[i].X, Statics[i].Y, frame, depth);
+      }
+    for (int i = 1; i <= MaxItems; ++i)
+      if (Items[i].Present) {
+        const TSpriteImage& img = ItemImages[uint8_t(Items[i].Kind)];
+        DrawOneByOne(img.Lift, img, false, Items[i].X, Items[i].Y, frame, depth);
+      }
+    for (int i = 1; i <= MaxClients; ++i)
+      if (i != ViewIndex && Clients[i].State > 1) {
+        const TClient& c = Clients[i];
+        const TSpriteImage& img = SkinImages[c.Team][c.Frame];
+        DrawOneByOne(img.Lift, img, c.Mirror, c.FX, c.FY, frame, depth);
+      }
+    for (const TEffect& e : Effects)
+      if (e.Frame < 4)
+        DrawOneByOne(e.Lift, EffectImages[e.Kind][e.Frame], false, e.X, e.Y, frame, depth);
+    DrawSprites();
+    for (int x = 0; x < ViewWidth; ++x)
+      for (int y = 0; y <= ViewHeight; ++y) {
+        ASSERT_EQ(DepthBuffer[x][y], depth[x * 301 + y]) << "depth " << x << "," << y;
+        if (y < ViewHeight) {
+          ASSERT_EQ(Pixel(x, y), frame[x + y * 400]) << "pixel " << x << "," << y;
+        }
+      }
+  }
 }
 
 }  // namespace
