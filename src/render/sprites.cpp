@@ -8,9 +8,9 @@
 #include "shell/state.h"
 #include "world/map.h"
 
-// Sprites are not sorted: every pixel is tested against the depth buffer that the caster
-// filled, and a drawn pixel lowers it, so nearer things win whatever the order. The strict
-// tests make the earlier of two equally deep sprites stay in front.
+// Every pixel is tested against the depth buffer that the caster filled, and a drawn pixel
+// lowers it, so nearer things win whatever the order. The strict tests make the earlier of
+// two equally deep sprites stay in front.
 
 namespace {
 
@@ -73,9 +73,26 @@ inline __m128i Transpose8(const uint16_t* from, ptrdiff_t fromStride, uint16_t* 
   return _mm_max_epi16(m, _mm_shufflelo_epi16(m, _MM_SHUFFLE(2, 3, 0, 1)));
 }
 
-static_assert(ViewWidth % 8 == 0);
-
-int16_t LargestInTile(int band, int x);
+// The largest (flipped) depth of the tile of DepthRows in band, from column x.
+int16_t LargestInTile(int band, int x) {
+  const int top = band * BandRows;
+  const auto line = [x](int y) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(&DepthRows[y][x]));
+  };
+  __m128i m = line(top);
+  if (top + BandRows <= ViewHeight) {
+    m = _mm_max_epi16(
+        _mm_max_epi16(_mm_max_epi16(m, line(top + 1)), _mm_max_epi16(line(top + 2), line(top + 3))),
+        _mm_max_epi16(_mm_max_epi16(line(top + 4), line(top + 5)),
+                      _mm_max_epi16(line(top + 6), line(top + 7))));
+  } else {
+    for (int y = top + 1; y < ViewHeight; ++y) m = _mm_max_epi16(m, line(y));
+  }
+  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+  m = _mm_max_epi16(m, _mm_shufflelo_epi16(m, _MM_SHUFFLE(2, 3, 0, 1)));
+  return static_cast<int16_t>(_mm_cvtsi128_si32(m));
+}
 
 void CopyBandToRows(int band) {
   const int top = band * BandRows;
@@ -103,27 +120,6 @@ void CopyBandToDepths(int band) {
 
 void CopyWalls() {
   for (int x = 0; x < ViewWidth; ++x) Walls[x] = DepthBuffer[x][ViewHeight] ^ Flip;
-}
-
-// The largest (flipped) depth of the tile of DepthRows in band, from column x.
-int16_t LargestInTile(int band, int x) {
-  const int top = band * BandRows;
-  const auto line = [x](int y) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(&DepthRows[y][x]));
-  };
-  __m128i m = line(top);
-  if (top + BandRows <= ViewHeight) {
-    m = _mm_max_epi16(_mm_max_epi16(_mm_max_epi16(m, line(top + 1)),
-                                    _mm_max_epi16(line(top + 2), line(top + 3))),
-                      _mm_max_epi16(_mm_max_epi16(line(top + 4), line(top + 5)),
-                                    _mm_max_epi16(line(top + 6), line(top + 7))));
-  } else {
-    for (int y = top + 1; y < ViewHeight; ++y) m = _mm_max_epi16(m, line(y));
-  }
-  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
-  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
-  m = _mm_max_epi16(m, _mm_shufflelo_epi16(m, _MM_SHUFFLE(2, 3, 0, 1)));
-  return static_cast<int16_t>(_mm_cvtsi128_si32(m));
 }
 
 // Rows y0..y1 of DepthRows say what DepthBuffer says, or what the pass has drawn since.
@@ -192,8 +188,7 @@ bool Place(float invDet, uint8_t lift, const TSpriteImage& image, bool mirror, f
   }
   placed.U = u;
   placed.StepU = stepU;
-  placed.VStart =
-      bottom - spriteH < 0 ? static_cast<float>(spriteH - bottom) * placed.StepV : 0.0f;
+  placed.VStart = bottom - spriteH < 0 ? static_cast<float>(spriteH - bottom) * placed.StepV : 0.0f;
   return placed.X1 >= placed.X0;
 }
 
@@ -202,17 +197,15 @@ bool Place(float invDet, uint8_t lift, const TSpriteImage& image, bool mirror, f
 // v advance by single additions. Each addition waits for the one before, so the walks of
 // four sprites run side by side, u and v of each in lanes of their own. A walk goes on
 // past its end to the longest of the four; what it writes there is not read.
-constexpr int StepStore = 8192;  // at least four of the largest walks
-static_assert(StepStore >= 4 * ViewWidth);
-TStep Steps[StepStore];
+TStep Steps[4 * ViewWidth];
 TStep Discarded[ViewWidth];
 
 int Walk(const TPlaced& placed) {
   return std::max(placed.X1 - placed.X0, placed.Y1 - placed.Y0) + 1;
 }
 
-// Walks the sprites *group[0..count - 1], count 4 at most, into to; returns the steps used.
-int WalkFour(TPlaced* const* group, int count, TStep* to) {
+// Walks the sprites *group[0..count - 1], count 4 at most, into Steps.
+void WalkFour(TPlaced* const* group, int count) {
   int walk = 0;
   for (int q = 0; q < count; ++q) walk = std::max(walk, Walk(*group[q]));
   float start[8] = {}, step[8] = {};
@@ -221,7 +214,7 @@ int WalkFour(TPlaced* const* group, int count, TStep* to) {
     const TPlaced& p = *group[q];
     start[2 * q] = p.U, start[2 * q + 1] = p.VStart;
     step[2 * q] = p.StepU, step[2 * q + 1] = p.StepV;
-    group[q]->Steps = lanes[q] = to + q * walk;
+    group[q]->Steps = lanes[q] = Steps + q * walk;
   }
   __m128 a = _mm_loadu_ps(start), b = _mm_loadu_ps(start + 4);
   const __m128 stepA = _mm_loadu_ps(step), stepB = _mm_loadu_ps(step + 4);
@@ -235,7 +228,6 @@ int WalkFour(TPlaced* const* group, int count, TStep* to) {
     a = _mm_add_ps(a, stepA);
     b = _mm_add_ps(b, stepB);
   }
-  return count * walk;
 }
 
 // Copies the depths of the sprite's rows; false when every depth there is already at most
@@ -292,7 +284,7 @@ void Draw(const TPlaced& placed) {
     const uint32_t *const c0 = c[0], *const c1 = c[1], *const c2 = c[2], *const c3 = c[3];
     const uint32_t *const c4 = c[4], *const c5 = c[5], *const c6 = c[6], *const c7 = c[7];
     // Band by band: rows row..end, in the tile whose limit is at limit.
-    const int16_t* limit = &TileLimit[y0 / BandRows][bx / Tile];
+    int16_t* limit = &TileLimit[y0 / BandRows][bx / Tile];
     uint32_t* frame = FrameBits + y0 * ViewWidth + bx;
     uint16_t* depth = DepthRows[y0] + bx;
     const TStep* step = steps;
@@ -326,11 +318,10 @@ void Draw(const TPlaced& placed) {
                            _mm_or_si128(_mm_and_si128(draw1, p1), _mm_andnot_si128(draw1, old1)));
           // The 32-bit lanes of draw are all ones or all zeros: packing keeps them.
           const __m128i draw16 = _mm_packs_epi32(draw0, draw1);
-          _mm_store_si128(
-              reinterpret_cast<__m128i*>(depth + r * ViewWidth),
-              _mm_or_si128(_mm_and_si128(draw16, depths), _mm_andnot_si128(draw16, d)));
+          _mm_store_si128(reinterpret_cast<__m128i*>(depth + r * ViewWidth),
+                          _mm_or_si128(_mm_and_si128(draw16, depths), _mm_andnot_si128(draw16, d)));
         }
-        if (drawn) TileLimit[row / BandRows][bx / Tile] = LargestInTile(row / BandRows, bx);
+        if (drawn) *limit = LargestInTile(row / BandRows, bx);
       }
       if (end == y1) break;
       frame += count * ViewWidth, depth += count * ViewWidth, step += count;
@@ -339,9 +330,9 @@ void Draw(const TPlaced& placed) {
   }
 }
 
-// Every sprite of a frame, placed before any is drawn, in drawing order.
+// Every sprite of a frame, placed before any is drawn, in the order of the design.
 constexpr int MaxPlaced = MaxStatics + MaxItems + MaxClients + MaxEffects;
-TPlaced Placed[MaxPlaced], Sorted[MaxPlaced];
+TPlaced Placed[MaxPlaced];
 
 }  // namespace
 
@@ -349,7 +340,7 @@ void DrawSprite(uint8_t lift, const TSpriteImage& image, bool mirror, float x, f
   TPlaced* const placed = Placed;
   if (Place(InverseDeterminant(), lift, image, mirror, x, y, *placed) && MayShow(*placed)) {
     CopyWalls();
-    WalkFour(&placed, 1, Steps);
+    WalkFour(&placed, 1);
     Draw(*placed);
   }
   CopyRowsBack();
@@ -371,8 +362,7 @@ void DrawSprites() {
   for (int i = 1; i <= MaxClients; ++i)
     if (i != ViewIndex && Clients[i].State > 1) {
       const TSpriteImage& img = SkinImages[Clients[i].Team][Clients[i].Frame];
-      n += Place(invDet, img.Lift, img, Clients[i].Mirror, Clients[i].FX, Clients[i].FY,
-                 Placed[n]);
+      n += Place(invDet, img.Lift, img, Clients[i].Mirror, Clients[i].FX, Clients[i].FY, Placed[n]);
     }
   for (int e = 0; e < MaxEffects; ++e)
     if (Effects[e].Frame < 4)
@@ -383,18 +373,20 @@ void DrawSprites() {
   // order where equally near), no pixel is drawn twice, and most sprites of a crowded view
   // are found hidden by nearer ones before anything is worked out for their pixels.
   uint32_t order[MaxPlaced];
+  static_assert(MaxPlaced <= 0x10000);
   for (int i = 0; i < n; ++i) order[i] = uint32_t(Placed[i].Depth) << 16 | uint32_t(i);
   std::sort(order, order + n);
-  for (int i = 0; i < n; ++i) Sorted[i] = Placed[order[i] & 0xFFFF];
   CopyWalls();
   // Four sprites that may still show are walked, then drawn unless those drawn before them
   // hide them by now, and so on.
   for (int next = 0; next < n;) {
     TPlaced* group[4];
     int members = 0;
-    for (; members < 4 && next < n; ++next)
-      if (MayShow(Sorted[next])) group[members++] = &Sorted[next];
-    WalkFour(group, members, Steps);
+    for (; members < 4 && next < n; ++next) {
+      TPlaced& placed = Placed[order[next] & 0xFFFF];
+      if (MayShow(placed)) group[members++] = &placed;
+    }
+    WalkFour(group, members);
     for (int q = 0; q < members; ++q)
       if (q == 0 || MayShow(*group[q])) Draw(*group[q]);
   }
