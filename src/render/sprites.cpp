@@ -44,6 +44,8 @@ struct TStep {
 // Copies the 8 x 8 block at from, whose 8 lines lie fromStride apart, to the 8 lines at to,
 // toStride apart, line i of to made of element i of each line of from, with the top bit of
 // every element flipped.
+// With Largest, returns the largest element (flipped) in every lane.
+template <bool Largest>
 inline __m128i Transpose8(const uint16_t* from, ptrdiff_t fromStride, uint16_t* to,
                           ptrdiff_t toStride) {
   const __m128i flip = _mm_set1_epi16(static_cast<short>(Flip));
@@ -65,7 +67,7 @@ inline __m128i Transpose8(const uint16_t* from, ptrdiff_t fromStride, uint16_t* 
                             _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
   for (int i = 0; i < 8; ++i)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * toStride), lines[i]);
-  // The largest element, in every lane.
+  if (!Largest) return _mm_setzero_si128();
   __m128i m = _mm_max_epi16(_mm_max_epi16(_mm_max_epi16(c[0], c[1]), _mm_max_epi16(c[2], c[3])),
                             _mm_max_epi16(_mm_max_epi16(c[4], c[5]), _mm_max_epi16(c[6], c[7])));
   m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -99,7 +101,7 @@ void CopyBandToRows(int band) {
   if (top + BandRows <= ViewHeight) {
     for (int x = 0; x < ViewWidth; x += 8)
       TileLimit[band][x / Tile] = static_cast<int16_t>(_mm_cvtsi128_si32(
-          Transpose8(&DepthBuffer[x][top], ViewHeight + 1, &DepthRows[top][x], ViewWidth)));
+          Transpose8<true>(&DepthBuffer[x][top], ViewHeight + 1, &DepthRows[top][x], ViewWidth)));
     return;
   }
   for (int y = top; y < ViewHeight; ++y)
@@ -111,7 +113,7 @@ void CopyBandToDepths(int band) {
   const int top = band * BandRows;
   if (top + BandRows <= ViewHeight) {
     for (int x = 0; x < ViewWidth; x += 8)
-      Transpose8(&DepthRows[top][x], ViewWidth, &DepthBuffer[x][top], ViewHeight + 1);
+      Transpose8<false>(&DepthRows[top][x], ViewWidth, &DepthBuffer[x][top], ViewHeight + 1);
     return;
   }
   for (int y = top; y < ViewHeight; ++y)
