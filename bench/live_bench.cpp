@@ -94,6 +94,28 @@ void BM_LiveFrameAndPaint(benchmark::State& state) {
   ConnState = csIdle;
 }
 
+// The window's paint alone, of the same frame again and again: the cost of composing the
+// view's picture apart from the renderer's.
+void BM_LivePaint(benchmark::State& state) {
+  auto form = std::make_unique<TForm1>();
+  if (!BuildLiveScene()) {
+    state.SkipWithError("greathall.map not found in the run folder");
+    return;
+  }
+  FormResize();
+  form->PageControl1->setCurrentIndex(2);
+  form->show();
+  QApplication::processEvents();
+  QImage surface(form->size(), QImage::Format_RGB32);
+  const QPoint page = form->TabSheet4->mapTo(form.get(), QPoint(0, 0));
+  const QRegion view(form->Image1->geometry());
+  FpsFrames = 0;
+  RenderFrame();
+  Timed(state, [&] { form->TabSheet4->render(&surface, page, view); });
+  ConnState = csIdle;
+}
+
 }  // namespace
 
 BENCHMARK(BM_LiveFrameAndPaint);
+BENCHMARK(BM_LivePaint);

@@ -33,9 +33,13 @@ class TOverlayLabel : public QLabel {
   // The label as it paints itself, at the given device pixel ratio, premultiplied.
   void Cache(qreal ratio);
   const QImage& Image() const { return image_; }
-  // Each row of Image() as the runs of its pixels that are not clear, [first, last + 1)
-  // pairs: row y's are Runs()[RunStart()[y]] up to Runs()[RunStart()[y + 1]].
-  const std::vector<std::pair<int, int>>& Runs() const { return runs_; }
+  // Each row of Image() as the runs of its pixels that are not clear, columns [First, End)
+  // all opaque or all not: row y's are Runs()[RunStart()[y]] up to Runs()[RunStart()[y + 1]].
+  struct TRun {
+    int First, End;
+    bool Opaque;
+  };
+  const std::vector<TRun>& Runs() const { return runs_; }
   const std::vector<int>& RunStart() const { return runStart_; }
   bool Within = false;      // wholly on the view: the view draws all of it
   bool Opaque = false;      // paints its background (the palette's window colour) first
@@ -46,7 +50,7 @@ class TOverlayLabel : public QLabel {
 
  private:
   QImage image_;
-  std::vector<std::pair<int, int>> runs_;
+  std::vector<TRun> runs_;
   std::vector<int> runStart_;
   QString text_;
   QSize size_;
@@ -76,8 +80,17 @@ class TFrameView : public QWidget {
 
  private:
   void Compose(QImage& picture, qreal ratio);
-  void ComposeHud(QImage& picture, qreal ratio);
-  QImage picture_;  // where the view is composed when it cannot be composed in place
+  bool PrepareHud(qreal ratio);  // the HUD's runs for this frame; false: nothing to show
+  QImage picture_;               // where the view is composed when it cannot be composed in place
+  std::vector<uint32_t> line_;   // a stretched row kept for the row below it
+  // A layer shown in this frame: its part of the picture, where its image's first pixel
+  // lies on it, and the label it is (none: the HUD).
+  struct TRowLayer {
+    QRect Onto;
+    QPoint At;
+    TOverlayLabel* Label;
+  };
+  std::vector<TRowLayer> rowLayers_;
   // What the HUD's runs were worked out for.
   struct TRunsOf {
     uint32_t Revision = 0;

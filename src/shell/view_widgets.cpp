@@ -166,33 +166,66 @@ inline __m128i Over4(__m128i s, __m128i d) {
   return _mm_add_epi32(s, _mm_packus_epi16(lo, hi));
 }
 
-// Lays the label's image (premultiplied, device pixels) at device position at onto
-// picture, within its runs that are not clear. A clear pixel over d gives d again, so the
-// runs are blended four pixels at a time even where that reaches past their end, as long
-// as no pixel is blended twice.
-void Blend(QImage& picture, const TOverlayLabel& label, QPoint at) {
-  const QImage& image = label.Image();
-  const QRect onto = QRect(at, image.size()).intersected(picture.rect());
-  uchar* const bits = picture.bits();
-  const qsizetype stride = picture.bytesPerLine();
-  const int left = onto.left() - at.x(), right = onto.right() + 1 - at.x();
+// Lays row r of the label's image (premultiplied) onto row, whose column 0 is the label's
+// column -shift, within the columns [left, right) of the image and its runs that are not
+// clear. A clear pixel over d gives d again, so the runs are blended four pixels at a time
+// even where that reaches past their end, as long as no pixel is blended twice; an opaque
+// pixel over d gives itself, however often.
+void BlendRow(uint32_t* row, const TOverlayLabel& label, int r, int shift, int left, int right) {
+  const auto* from = reinterpret_cast<const uint32_t*>(label.Image().constScanLine(r));
+  uint32_t* const to = row + shift;
   const auto& runs = label.Runs();
-  const auto& runStart = label.RunStart();
-  for (int y = onto.top(); y <= onto.bottom(); ++y) {
-    const int r = y - at.y();
-    const auto* from = reinterpret_cast<const uint32_t*>(image.constScanLine(r));
-    uint32_t* const to = reinterpret_cast<uint32_t*>(bits + y * stride) + onto.left();
-    int done = left;
-    for (int k = runStart[r]; k < runStart[r + 1]; ++k) {
-      const int x1 = std::min(runs[k].second, right);
-      int x = std::max(runs[k].first, done);
-      for (; x < x1 && x + 4 <= right; x += 4) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x - left));
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x - left), Over4(s, d));
+  int done = left;
+  for (int k = label.RunStart()[r]; k < label.RunStart()[r + 1]; ++k) {
+    const int x1 = std::min(runs[k].End, right);
+    if (runs[k].Opaque) {
+      const int x0 = std::max(runs[k].First, left);
+      for (int x = x0; x < x1; ++x) to[x] = from[x];
+      done = std::max(done, x1);
+      continue;
+    }
+    int x = std::max(runs[k].First, done);
+    for (; x < x1 && x + 4 <= right; x += 4) {
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), Over4(s, d));
+    }
+    for (; x < x1; ++x) to[x] = Over(from[x], to[x]);
+    done = std::max(done, x);
+  }
+}
+
+// Row y of the frame as the painter's stretch shows it, into line.
+void StretchRow(const TNearest& scale, const QImage& frameImage, int y, uint32_t* line) {
+  const int w = int(scale.Cols.size());
+  const uchar* const frame = frameImage.constBits();
+  const qsizetype stride = frameImage.bytesPerLine();
+  if (scale.MapRow[y] >= 0) {
+    const uint32_t* map = scale.Map.data() + scale.MapRow[y];
+    for (int x = 0; x < w; ++x)
+      line[x] = reinterpret_cast<const uint32_t*>(frame + (map[x] >> 12) * stride)[map[x] & 0xFFFu];
+    return;
+  }
+  const auto* from = reinterpret_cast<const uint32_t*>(frame + scale.Rows[y] * stride);
+  for (const TNearest::TRun& run : scale.Runs) {
+    const uint32_t* const src = from + run.From;
+    uint32_t* const dst = line + run.At;
+    const int count = run.Count;
+    if (run.Kind == TNearest::TRun::Twice) {
+      int k = 0;
+      for (; k + 8 <= count; k += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k), _mm_unpacklo_epi32(a, a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 4), _mm_unpackhi_epi32(a, a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 8), _mm_unpacklo_epi32(b, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 12), _mm_unpackhi_epi32(b, b));
       }
-      for (; x < x1; ++x) to[x - left] = Over(from[x], to[x - left]);
-      done = std::max(done, x);
+      for (; k < count; ++k) dst[2 * k] = dst[2 * k + 1] = src[k];
+    } else if (run.Kind == TNearest::TRun::Once) {
+      for (int k = 0; k < count; ++k) dst[k] = src[k];
+    } else {
+      dst[0] = from[scale.Cols[run.At]];
     }
   }
 }
@@ -223,6 +256,7 @@ void TOverlayLabel::Cache(qreal ratio) {
                Opaque ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
   // Most of a label is clear, and its text changes seldom: the runs of what is not clear
   // are found here once instead of the clear pixels being passed over with every frame.
+  // An opaque pixel blended over any other is itself, so opaque runs are only copied.
   runs_.clear();
   runStart_.assign(image_.height() + 1, 0);
   for (int y = 0; y < image_.height(); ++y) {
@@ -233,9 +267,10 @@ void TOverlayLabel::Cache(qreal ratio) {
         ++x;
         continue;
       }
+      const bool opaque = line[x] >> 24 == 0xFF;
       const int first = x;
-      while (x < image_.width() && line[x]) ++x;
-      runs_.push_back({first, x});
+      while (x < image_.width() && line[x] && (line[x] >> 24 == 0xFF) == opaque) ++x;
+      runs_.push_back({first, x, opaque});
     }
   }
   runStart_[image_.height()] = int(runs_.size());
@@ -284,66 +319,67 @@ void TFrameView::paintEvent(QPaintEvent*) {
 
 void TFrameView::Compose(QImage& picture, qreal ratio) {
   const int w = picture.width(), h = picture.height();
-  if (FrameImage.isNull()) {
-    picture.fill(Qt::black);
-  } else {
+  if (w <= 0 || h <= 0) return;
+  const bool framed = !FrameImage.isNull();
+  if (framed) {
     // The pause label was the one opaque widget over the view.
     const QRect hole = Pause && !Pause->isHidden() ? Pause->geometry().translated(-pos()) : QRect();
     FrameScale.Fit(FrameImage.size(), size(), ratio, hole);
-    const auto* frame = FrameImage.constBits();
-    const qsizetype line = FrameImage.bytesPerLine();
-    uchar* const bits = picture.bits();
-    const qsizetype stride = picture.bytesPerLine();
-    const int* cols = FrameScale.Cols.data();
-    for (int y = 0; y < h; ++y) {
-      auto* to = reinterpret_cast<uint32_t*>(bits + y * stride);
-      if (FrameScale.SameAsAbove[y]) {
-        std::memcpy(to, to - stride / 4, size_t(w) * 4);
-        continue;
-      }
-      if (FrameScale.MapRow[y] >= 0) {
-        const uint32_t* map = FrameScale.Map.data() + FrameScale.MapRow[y];
-        for (int x = 0; x < w; ++x)
-          to[x] = reinterpret_cast<const uint32_t*>(frame + (map[x] >> 12) * line)[map[x] & 0xFFFu];
-        continue;
-      }
-      const auto* from = reinterpret_cast<const uint32_t*>(frame + FrameScale.Rows[y] * line);
-      for (const TNearest::TRun& run : FrameScale.Runs) {
-        const uint32_t* src = from + run.From;
-        uint32_t* dst = to + run.At;
-        if (run.Kind == TNearest::TRun::Twice) {
-          int k = 0;
-          for (; k + 4 <= run.Count; k += 4) {
-            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k),
-                             _mm_unpacklo_epi32(four, four));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 4),
-                             _mm_unpackhi_epi32(four, four));
-          }
-          for (; k < run.Count; ++k) dst[2 * k] = dst[2 * k + 1] = src[k];
-        } else if (run.Kind == TNearest::TRun::Once) {
-          std::memcpy(dst, src, size_t(run.Count) * 4);
-        } else {
-          dst[0] = from[cols[run.At]];
-        }
-      }
-    }
   }
+  const QRect whole(0, 0, w, h);
+  rowLayers_.clear();
   for (QWidget* layer : Layers) {
     if (layer->isHidden()) continue;
+    const QPoint on = layer->pos() - pos();  // the layers are the view's siblings
+    const QPoint at(qRound(on.x() * ratio), qRound(on.y() * ratio));
+    TRowLayer row{{}, at, nullptr};
     if (layer == Hud) {
-      if (HudShown) ComposeHud(picture, ratio);
-      continue;
+      if (!HudShown || !PrepareHud(ratio)) continue;
+      row.Onto = QRect(at, QSize(int(HudScale.Cols.size()), int(HudScale.Rows.size())));
+    } else {
+      row.Label = static_cast<TOverlayLabel*>(layer);
+      row.Label->Cache(ratio);
+      row.Onto = QRect(at, row.Label->Image().size());
     }
-    auto* label = static_cast<TOverlayLabel*>(layer);
-    label->Cache(ratio);
-    const QPoint on = label->pos() - pos();  // the layers are the view's siblings
-    Blend(picture, *label, QPoint(qRound(on.x() * ratio), qRound(on.y() * ratio)));
+    row.Onto = row.Onto.intersected(whole);
+    if (!row.Onto.isEmpty()) rowLayers_.push_back(row);
+  }
+  // Row by row: stretched (or the stretched row above copied), then the layers over the
+  // row laid on it in their order while it is still in the cache. A row below that is the
+  // same is stretched again if the layers have changed this one.
+  uchar* const bits = picture.bits();
+  const qsizetype stride = picture.bytesPerLine();
+  bool layered = true;
+  for (int y = 0; y < h; ++y) {
+    auto* const to = reinterpret_cast<uint32_t*>(bits + y * stride);
+    if (!framed)
+      std::fill(to, to + w, 0xFF000000u);
+    else if (FrameScale.SameAsAbove[y] && !layered)
+      std::memcpy(to, reinterpret_cast<const uchar*>(to) - stride, size_t(w) * 4);
+    else
+      StretchRow(FrameScale, FrameImage, y, to);
+    layered = false;
+    for (const TRowLayer& l : rowLayers_) {
+      if (y < l.Onto.top() || y > l.Onto.bottom()) continue;
+      layered = true;
+      const int left = l.Onto.left() - l.At.x(), right = l.Onto.right() + 1 - l.At.x();
+      if (l.Label) {
+        BlendRow(to, *l.Label, y - l.At.y(), l.At.x(), left, right);
+        continue;
+      }
+      const int hr = HudScale.Rows[y - l.At.y()];
+      for (int k = runStart_[hr]; k < runStart_[hr + 1]; ++k) {
+        const int x0 = std::max(runs_[k].first, left), x1 = std::min(runs_[k].second, right);
+        if (x0 >= x1) continue;
+        const uint32_t* scaled = runPixels_.data() + runPixelAt_[k] + (x0 - runs_[k].first);
+        std::memcpy(to + l.At.x() + x0, scaled, size_t(x1 - x0) * 4);
+      }
+    }
   }
 }
 
-void TFrameView::ComposeHud(QImage& picture, qreal ratio) {
-  if (HudImage.isNull()) return;
+bool TFrameView::PrepareHud(qreal ratio) {
+  if (HudImage.isNull()) return false;
   // Read through a reference: a copy of a picture that a painter is open on is a deep copy.
   QImage converted;
   const bool plain =
@@ -351,58 +387,42 @@ void TFrameView::ComposeHud(QImage& picture, qreal ratio) {
   if (!plain) converted = HudImage.convertToFormat(QImage::Format_RGB32);
   const QImage& hud = plain ? HudImage : converted;
   HudScale.Fit(hud.size(), Hud->size(), ratio);
-  const QPoint on = Hud->pos() - pos();
-  const QPoint at(qRound(on.x() * ratio), qRound(on.y() * ratio));
-  const int w = int(HudScale.Cols.size()), h = int(HudScale.Rows.size());
   // The runs of each row of the HUD that are not white, as columns of the picture: the
   // rest shows the view. They change only when the overlay is drawn again or the HUD's
   // place changes size, and so they are scaled then and only copied with every frame.
   const TRunsOf of{HudRevision, hud.cacheKey(), hud.size(), Hud->size(), ratio};
-  if (!(of == runsOf_)) {
-    runsOf_ = of;
-    runs_.clear();
-    runStart_.assign(hud.height() + 1, 0);
-    const int* firstCol = HudScale.FirstCol.data();
-    const int hudW = hud.width();
-    for (int r = 0; r < hud.height(); ++r) {
-      runStart_[r] = int(runs_.size());
-      const auto* line = reinterpret_cast<const uint32_t*>(hud.constScanLine(r));
-      for (int c = 0; c < hudW;) {
-        if ((line[c] & 0x00FFFFFFu) == 0x00FFFFFFu) {
-          ++c;
-          continue;
-        }
-        const int a = c;
-        while (c < hudW && (line[c] & 0x00FFFFFFu) != 0x00FFFFFFu) ++c;
-        runs_.push_back({firstCol[a], firstCol[c]});
+  if (of == runsOf_) return true;
+  runsOf_ = of;
+  runs_.clear();
+  runStart_.assign(hud.height() + 1, 0);
+  const int* firstCol = HudScale.FirstCol.data();
+  const int hudW = hud.width();
+  for (int r = 0; r < hud.height(); ++r) {
+    runStart_[r] = int(runs_.size());
+    const auto* line = reinterpret_cast<const uint32_t*>(hud.constScanLine(r));
+    for (int c = 0; c < hudW;) {
+      if ((line[c] & 0x00FFFFFFu) == 0x00FFFFFFu) {
+        ++c;
+        continue;
       }
-    }
-    runStart_[hud.height()] = int(runs_.size());
-    const int* cols = HudScale.Cols.data();
-    runPixels_.clear();
-    runPixelAt_.resize(runs_.size());
-    for (int r = 0; r < hud.height(); ++r) {
-      const auto* from = reinterpret_cast<const uint32_t*>(hud.constScanLine(r));
-      for (int k = runStart_[r]; k < runStart_[r + 1]; ++k) {
-        runPixelAt_[k] = int(runPixels_.size());
-        for (int x = runs_[k].first; x < runs_[k].second; ++x)
-          runPixels_.push_back(from[cols[x]] | 0xFF000000u);
-      }
+      const int a = c;
+      while (c < hudW && (line[c] & 0x00FFFFFFu) != 0x00FFFFFFu) ++c;
+      if (firstCol[a] < firstCol[c]) runs_.push_back({firstCol[a], firstCol[c]});
     }
   }
-  uchar* const bits = picture.bits();
-  const qsizetype stride = picture.bytesPerLine();
-  const int left = std::max(0, -at.x()), right = std::min(w, picture.width() - at.x());
-  for (int y = std::max(0, -at.y()); y < h && at.y() + y < picture.height(); ++y) {
-    const int r = HudScale.Rows[y];
-    auto* to = reinterpret_cast<uint32_t*>(bits + (at.y() + y) * stride) + at.x();
+  runStart_[hud.height()] = int(runs_.size());
+  const int* cols = HudScale.Cols.data();
+  runPixels_.clear();
+  runPixelAt_.resize(runs_.size());
+  for (int r = 0; r < hud.height(); ++r) {
+    const auto* from = reinterpret_cast<const uint32_t*>(hud.constScanLine(r));
     for (int k = runStart_[r]; k < runStart_[r + 1]; ++k) {
-      const int x0 = std::max(runs_[k].first, left), x1 = std::min(runs_[k].second, right);
-      if (x0 >= x1) continue;
-      const uint32_t* scaled = runPixels_.data() + runPixelAt_[k] + (x0 - runs_[k].first);
-      std::memcpy(to + x0, scaled, size_t(x1 - x0) * 4);
+      runPixelAt_[k] = int(runPixels_.size());
+      for (int x = runs_[k].first; x < runs_[k].second; ++x)
+        runPixels_.push_back(from[cols[x]] | 0xFF000000u);
     }
   }
+  return true;
 }
 
 bool TFrameView::eventFilter(QObject* watched, QEvent* event) {
