@@ -35,11 +35,15 @@ class TOverlayLabel : public QLabel {
   const QImage& Image() const { return image_; }
   // Each row of Image() as the runs of its pixels that are not clear, columns [First, End)
   // all opaque or all not: row y's are Runs()[RunStart()[y]] up to Runs()[RunStart()[y + 1]].
+  // A run's pixels are RunPixels()[At] on; those of a run that is not opaque are followed
+  // by clear ones up to a multiple of four.
   struct TRun {
     int First, End;
     bool Opaque;
+    int At;
   };
   const std::vector<TRun>& Runs() const { return runs_; }
+  const std::vector<uint32_t>& RunPixels() const { return runPixels_; }
   const std::vector<int>& RunStart() const { return runStart_; }
   bool Within = false;      // wholly on the view: the view draws all of it
   bool Opaque = false;      // paints its background (the palette's window colour) first
@@ -51,6 +55,7 @@ class TOverlayLabel : public QLabel {
  private:
   QImage image_;
   std::vector<TRun> runs_;
+  std::vector<uint32_t> runPixels_;
   std::vector<int> runStart_;
   QString text_;
   QSize size_;

@@ -167,31 +167,30 @@ inline __m128i Over4(__m128i s, __m128i d) {
 }
 
 // Lays row r of the label's image (premultiplied) onto row, whose column 0 is the label's
-// column -shift, within the columns [left, right) of the image and its runs that are not
-// clear. A clear pixel over d gives d again, so the runs are blended four pixels at a time
-// even where that reaches past their end, as long as no pixel is blended twice; an opaque
-// pixel over d gives itself, however often.
+// column -shift, within the columns [left, right) of the image. An opaque pixel over d
+// gives itself; a clear one gives d again, so a run that is not opaque is blended four
+// pixels at a time, its pixels padded with clear ones, where that stays within right.
 void BlendRow(uint32_t* row, const TOverlayLabel& label, int r, int shift, int left, int right) {
-  const auto* from = reinterpret_cast<const uint32_t*>(label.Image().constScanLine(r));
   uint32_t* const to = row + shift;
+  const uint32_t* const pixels = label.RunPixels().data();
   const auto& runs = label.Runs();
-  int done = left;
   for (int k = label.RunStart()[r]; k < label.RunStart()[r + 1]; ++k) {
-    const int x1 = std::min(runs[k].End, right);
-    if (runs[k].Opaque) {
-      const int x0 = std::max(runs[k].First, left);
+    const TOverlayLabel::TRun& run = runs[k];
+    const int x0 = std::max(run.First, left), x1 = std::min(run.End, right);
+    if (x0 >= x1) continue;
+    const uint32_t* from = pixels + run.At - run.First;  // from[x] for column x
+    if (run.Opaque) {
       for (int x = x0; x < x1; ++x) to[x] = from[x];
-      done = std::max(done, x1);
       continue;
     }
-    int x = std::max(runs[k].First, done);
-    for (; x < x1 && x + 4 <= right; x += 4) {
-      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
-      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), Over4(s, d));
-    }
+    int x = x0;
+    if (x0 == run.First && run.First + ((run.End - run.First + 3) & ~3) <= right)
+      for (; x < x1; x += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), Over4(s, d));
+      }
     for (; x < x1; ++x) to[x] = Over(from[x], to[x]);
-    done = std::max(done, x);
   }
 }
 
@@ -255,9 +254,10 @@ void TOverlayLabel::Cache(qreal ratio) {
   twin->render(&image_, QPoint(), QRegion(),
                Opaque ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
   // Most of a label is clear, and its text changes seldom: the runs of what is not clear
-  // are found here once instead of the clear pixels being passed over with every frame.
-  // An opaque pixel blended over any other is itself, so opaque runs are only copied.
+  // are found here once instead of the clear pixels being passed over with every frame,
+  // and their pixels are kept side by side, so that a frame reads little memory.
   runs_.clear();
+  runPixels_.clear();
   runStart_.assign(image_.height() + 1, 0);
   for (int y = 0; y < image_.height(); ++y) {
     runStart_[y] = int(runs_.size());
@@ -270,7 +270,10 @@ void TOverlayLabel::Cache(qreal ratio) {
       const bool opaque = line[x] >> 24 == 0xFF;
       const int first = x;
       while (x < image_.width() && line[x] && (line[x] >> 24 == 0xFF) == opaque) ++x;
-      runs_.push_back({first, x, opaque});
+      const size_t at = runPixels_.size();
+      runs_.push_back({first, x, opaque, int(at)});
+      runPixels_.insert(runPixels_.end(), line + first, line + x);
+      if (!opaque) runPixels_.resize(at + ((x - first + 3) & ~3), 0);
     }
   }
   runStart_[image_.height()] = int(runs_.size());
