@@ -87,7 +87,6 @@ class TFrameView : public QWidget {
   void Compose(QImage& picture, qreal ratio);
   bool PrepareHud(qreal ratio);  // the HUD's runs for this frame; false: nothing to show
   QImage picture_;               // where the view is composed when it cannot be composed in place
-  std::vector<uint32_t> line_;   // a stretched row kept for the row below it
   // A layer shown in this frame: its part of the picture, where its image's first pixel
   // lies on it, and the label it is (none: the HUD).
   struct TRowLayer {

@@ -1,10 +1,10 @@
 // The Game page's picture. The view (Image1), the overlay labels over it and the HUD
 // (Image3) used to paint themselves, each stretched or laid out anew with every frame. Now
 // the view composes them into one picture once per frame, at the size the window shows it,
-// and paints that: the labels from images of their text made again only when the text
-// changes, the HUD scaled once by whole pixels. The picture is exactly what the separate
-// widgets showed: the scaling takes the very pixels the painter's stretch took, and the
-// labels are blended by the painter's own blend.
+// row by row, and paints that: the labels from images of their text made again only when
+// the text changes, the HUD scaled once by whole pixels. The picture is exactly what the
+// separate widgets showed: the scaling takes the very pixels the painter's stretch took,
+// and the labels are blended by the painter's own blend.
 #include <emmintrin.h>
 #include <QEvent>
 #include <QPaintEngine>
@@ -348,8 +348,9 @@ void TFrameView::Compose(QImage& picture, qreal ratio) {
     if (!row.Onto.isEmpty()) rowLayers_.push_back(row);
   }
   // Row by row: stretched (or the stretched row above copied), then the layers over the
-  // row laid on it in their order while it is still in the cache. A row below that is the
-  // same is stretched again if the layers have changed this one.
+  // row laid on it in their order while it is still in the cache, so that the picture is
+  // written once and read back only from there. A row below that is the same is stretched
+  // again if the layers have changed this one.
   uchar* const bits = picture.bits();
   const qsizetype stride = picture.bytesPerLine();
   bool layered = true;
@@ -364,13 +365,15 @@ void TFrameView::Compose(QImage& picture, qreal ratio) {
     layered = false;
     for (const TRowLayer& l : rowLayers_) {
       if (y < l.Onto.top() || y > l.Onto.bottom()) continue;
-      layered = true;
       const int left = l.Onto.left() - l.At.x(), right = l.Onto.right() + 1 - l.At.x();
       if (l.Label) {
-        BlendRow(to, *l.Label, y - l.At.y(), l.At.x(), left, right);
+        const int r = y - l.At.y();
+        layered |= l.Label->RunStart()[r] < l.Label->RunStart()[r + 1];
+        BlendRow(to, *l.Label, r, l.At.x(), left, right);
         continue;
       }
       const int hr = HudScale.Rows[y - l.At.y()];
+      layered |= runStart_[hr] < runStart_[hr + 1];
       for (int k = runStart_[hr]; k < runStart_[hr + 1]; ++k) {
         const int x0 = std::max(runs_[k].first, left), x1 = std::min(runs_[k].second, right);
         if (x0 >= x1) continue;
