@@ -95,7 +95,6 @@ class TFrameView : public QWidget {
     TOverlayLabel* Label;
   };
   std::vector<TRowLayer> rowLayers_;
-  std::vector<uint32_t> line_;  // a stretched row kept for the row below it
   // What the HUD's runs were worked out for.
   struct TRunsOf {
     uint32_t Revision = 0;

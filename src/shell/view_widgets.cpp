@@ -349,39 +349,31 @@ void TFrameView::Compose(QImage& picture, qreal ratio) {
   }
   // Row by row: stretched (or the stretched row above copied), then the layers over the
   // row laid on it in their order while it is still in the cache, so that the picture is
-  // written once and read back only from there. A row below that is the same copies the
-  // stretched row from a spare line if the layers change this one.
+  // written once and read back only from there. A row below that is the same is stretched
+  // again if the layers have changed this one.
   uchar* const bits = picture.bits();
   const qsizetype stride = picture.bytesPerLine();
-  if (int(line_.size()) < w) line_.resize(w);
-  const uint32_t* stretched = nullptr;
+  bool layered = true;
   for (int y = 0; y < h; ++y) {
     auto* const to = reinterpret_cast<uint32_t*>(bits + y * stride);
     if (!framed)
       std::fill(to, to + w, 0xFF000000u);
-    else if (FrameScale.SameAsAbove[y])
-      std::memcpy(to, stretched, size_t(w) * 4);
+    else if (FrameScale.SameAsAbove[y] && !layered)
+      std::memcpy(to, reinterpret_cast<const uchar*>(to) - stride, size_t(w) * 4);
     else
       StretchRow(FrameScale, FrameImage, y, to);
-    stretched = to;
-    bool wanted = framed && y + 1 < h && FrameScale.SameAsAbove[y + 1];
+    layered = false;
     for (const TRowLayer& l : rowLayers_) {
       if (y < l.Onto.top() || y > l.Onto.bottom()) continue;
-      const int r = y - l.At.y();
-      const bool drawn = l.Label ? l.Label->RunStart()[r] < l.Label->RunStart()[r + 1]
-                                 : runStart_[HudScale.Rows[r]] < runStart_[HudScale.Rows[r] + 1];
-      if (!drawn) continue;
-      if (wanted) {
-        std::memcpy(line_.data(), to, size_t(w) * 4);
-        stretched = line_.data();
-        wanted = false;
-      }
       const int left = l.Onto.left() - l.At.x(), right = l.Onto.right() + 1 - l.At.x();
       if (l.Label) {
+        const int r = y - l.At.y();
+        layered |= l.Label->RunStart()[r] < l.Label->RunStart()[r + 1];
         BlendRow(to, *l.Label, r, l.At.x(), left, right);
         continue;
       }
-      const int hr = HudScale.Rows[r];
+      const int hr = HudScale.Rows[y - l.At.y()];
+      layered |= runStart_[hr] < runStart_[hr + 1];
       for (int k = runStart_[hr]; k < runStart_[hr + 1]; ++k) {
         const int x0 = std::max(runs_[k].first, left), x1 = std::min(runs_[k].second, right);
         if (x0 >= x1) continue;
