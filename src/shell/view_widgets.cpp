@@ -347,33 +347,34 @@ void TFrameView::Compose(QImage& picture, qreal ratio) {
     row.Onto = row.Onto.intersected(whole);
     if (!row.Onto.isEmpty()) rowLayers_.push_back(row);
   }
-  // Row by row: stretched (or the stretched row above copied), then the layers over the
-  // row laid on it in their order while it is still in the cache, so that the picture is
-  // written once and read back only from there. A row below that is the same is stretched
-  // again if the layers have changed this one.
+  // Row by row: stretched, and copied at once to the rows below that show the same (before
+  // any layer is laid on it), then the layers over the row laid on it in their order while
+  // it is still in the cache, so that the picture is written once and read back only from
+  // there.
   uchar* const bits = picture.bits();
   const qsizetype stride = picture.bytesPerLine();
-  bool layered = true;
+  int filled = 0;  // rows above this one hold their stretched pixels already
   for (int y = 0; y < h; ++y) {
     auto* const to = reinterpret_cast<uint32_t*>(bits + y * stride);
-    if (!framed)
-      std::fill(to, to + w, 0xFF000000u);
-    else if (FrameScale.SameAsAbove[y] && !layered)
-      std::memcpy(to, reinterpret_cast<const uchar*>(to) - stride, size_t(w) * 4);
-    else
-      StretchRow(FrameScale, FrameImage, y, to);
-    layered = false;
+    if (y >= filled) {
+      filled = y + 1;
+      if (!framed) {
+        std::fill(to, to + w, 0xFF000000u);
+      } else {
+        StretchRow(FrameScale, FrameImage, y, to);
+        for (; filled < h && FrameScale.SameAsAbove[filled]; ++filled)
+          std::memcpy(bits + filled * stride, to, size_t(w) * 4);
+      }
+    }
     for (const TRowLayer& l : rowLayers_) {
       if (y < l.Onto.top() || y > l.Onto.bottom()) continue;
       const int left = l.Onto.left() - l.At.x(), right = l.Onto.right() + 1 - l.At.x();
       if (l.Label) {
         const int r = y - l.At.y();
-        layered |= l.Label->RunStart()[r] < l.Label->RunStart()[r + 1];
         BlendRow(to, *l.Label, r, l.At.x(), left, right);
         continue;
       }
       const int hr = HudScale.Rows[y - l.At.y()];
-      layered |= runStart_[hr] < runStart_[hr + 1];
       for (int k = runStart_[hr]; k < runStart_[hr + 1]; ++k) {
         const int x0 = std::max(runs_[k].first, left), x1 = std::min(runs_[k].second, right);
         if (x0 >= x1) continue;
