@@ -82,10 +82,13 @@ namespace {
 // a camera on the grid's outer edge (an unplaced slot sits at 0, 0) still has its rays end,
 // and 0 for every cell that is not a wall. Cell (x, y) is WallGrid[(x + 1) * Ring + y + 1].
 constexpr int Ring = MapSize + 2;
-uint8_t WallGrid[Ring * Ring];
+// Past the ring, one empty cell where a ray that has stopped waits for the others of its walk.
+constexpr int ParkedCell = Ring * Ring;
+uint8_t WallGrid[Ring * Ring + 1];
 
-void FillWallGrid() {
-  std::memset(WallGrid, '[', sizeof WallGrid);
+[[gnu::noinline]] void FillWallGrid() {
+  std::memset(WallGrid, '[', Ring * Ring);
+  WallGrid[ParkedCell] = 0;
   for (int x = 0; x < MapSize; ++x)
     for (int y = 0; y < MapSize; ++y) {
       const uint8_t c = MapGrid[x * MapSize + y];
@@ -137,7 +140,7 @@ struct TFourColumns {
 // Fills the frame's columns x..x+15 from their spans, row by row, so that every row writes
 // one whole cache line of the frame at once.
 constexpr int FillBlock = 16;
-void FillColumns(int x, uint32_t ceiling, uint32_t floor) {
+[[gnu::noinline]] void FillColumns(int x, uint32_t ceiling, uint32_t floor) {
   const __m128i ceilings = _mm_set1_epi32(static_cast<int>(ceiling));
   const __m128i floors = _mm_set1_epi32(static_cast<int>(floor));
   const int first = *std::min_element(SpanStart + x, SpanStart + x + FillBlock);
@@ -168,66 +171,146 @@ const uint32_t NoTexels[1] = {0};
 
 TRay LastRays[ViewWidth];
 
-void CastWalls() {
-  const int mapX0 = static_cast<int>(CamX), mapY0 = static_cast<int>(CamY);
-  FarthestWall = 0.0f;
-  PlaneX = -DirY * PlaneScale;
-  PlaneY = DirX * PlaneScale;
-  float cameraX = -1.0f;
+namespace {
 
-  // A camera inside a wall cell (a spectator may fly there) sees out of it.
-  FillWallGrid();
-  const bool camInGrid = static_cast<unsigned>(mapX0) < unsigned(MapSize) &&
-                         static_cast<unsigned>(mapY0) < unsigned(MapSize);
-  if (camInGrid) WallGrid[(mapX0 + 1) * Ring + mapY0 + 1] = 0;
+// The camera-plane offset of every column: the same 400 values in every frame, because the
+// step 0.005 is added to the float of the column before, from -1.
+struct TCameraXs {
+  float Of[ViewWidth];
+  TCameraXs() {
+    float cameraX = -1.0f;
+    for (float& c : Of) {
+      c = cameraX;
+      // The step is the exact decimal, not its nearest float: the sum is rounded once.
+      cameraX = static_cast<float>(cameraX + 0.005L);
+    }
+  }
+};
+const TCameraXs CameraXs;
 
+// The grid walk of every column, set up for all columns before any walks: sideX, sideY and
+// the step lengths, and how far the cell index moves for a step in x and in y.
+alignas(16) float WalkSideX[ViewWidth], WalkSideY[ViewWidth];
+alignas(16) float WalkDeltaX[ViewWidth], WalkDeltaY[ViewWidth];
+alignas(16) int32_t WalkStrideX[ViewWidth], WalkStrideY[ViewWidth];
+// Where each walk stopped: the cell's index in WallGrid, its character and the side
+// (0: reached by a step in x, 1: in y).
+int32_t HitCell[ViewWidth];
+uint8_t HitChar[ViewWidth], HitSide[ViewWidth];
+
+// Lane masks of the four columns of a walk, by bit.
+struct TLaneMasks {
+  __m128i Of[16];
+  TLaneMasks() {
+    for (int bits = 0; bits < 16; ++bits)
+      Of[bits] =
+          _mm_set_epi32(bits & 8 ? -1 : 0, bits & 4 ? -1 : 0, bits & 2 ? -1 : 0, bits & 1 ? -1 : 0);
+  }
+};
+const TLaneMasks LaneMasks;
+
+// Walks the grid for columns x..x+3 at once, from the cell start, each lane making the same
+// single-precision additions and comparisons as a column walked by itself. A lane whose ray
+// has stopped is parked on the empty cell past the grid with no stride, so that the common
+// step, in which no lane stops, tests one byte per lane and takes no other branch.
+[[gnu::noinline]] void WalkFour(int x, int start) {
+  __m128 sideX = _mm_load_ps(WalkSideX + x), sideY = _mm_load_ps(WalkSideY + x);
+  const __m128 deltaX = _mm_load_ps(WalkDeltaX + x), deltaY = _mm_load_ps(WalkDeltaY + x);
+  __m128i strideX = _mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideX + x));
+  __m128i strideY = _mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideY + x));
+  __m128i cell = _mm_set1_epi32(start);
+  int walking = 0xF;
+  for (;;) {
+    // A lane that does not step adds +0: the sum is the same number.
+    const __m128 alongX = _mm_cmplt_ps(sideX, sideY);
+    const __m128i alongXi = _mm_castps_si128(alongX);
+    sideX = _mm_add_ps(sideX, _mm_and_ps(alongX, deltaX));
+    sideY = _mm_add_ps(sideY, _mm_andnot_ps(alongX, deltaY));
+    cell = _mm_add_epi32(
+        cell, _mm_or_si128(_mm_and_si128(alongXi, strideX), _mm_andnot_si128(alongXi, strideY)));
+    // The indices are below 65536: the low half of each lane is all of it.
+    const int c[4] = {_mm_cvtsi128_si32(cell), _mm_extract_epi16(cell, 2),
+                      _mm_extract_epi16(cell, 4), _mm_extract_epi16(cell, 6)};
+    const uint8_t h[4] = {WallGrid[c[0]], WallGrid[c[1]], WallGrid[c[2]], WallGrid[c[3]]};
+    if ((h[0] | h[1] | h[2] | h[3]) == 0) continue;
+    const int steps = _mm_movemask_ps(alongX);
+    int stopped = 0;
+    for (int k = 0; k < 4; ++k)
+      if (h[k] != 0) {
+        HitCell[x + k] = c[k];
+        HitChar[x + k] = h[k];
+        HitSide[x + k] = (steps >> k & 1) ? 0 : 1;
+        stopped |= 1 << k;
+      }
+    walking &= ~stopped;
+    if (walking == 0) return;
+    const __m128i parked = LaneMasks.Of[stopped];
+    strideX = _mm_andnot_si128(parked, strideX);
+    strideY = _mm_andnot_si128(parked, strideY);
+    cell = _mm_or_si128(_mm_andnot_si128(parked, cell),
+                        _mm_and_si128(parked, _mm_set1_epi32(ParkedCell)));
+  }
+}
+
+// Every entry of a column's group of DepthBuffer is the column's wall depth. The groups
+// lie one after the other, so they are written in one run of 16-byte stores; the last
+// store of a group reaches into the next one, which its own stores then write over.
+[[gnu::noinline]] void FillDepths(const uint16_t* depths) {
+  constexpr int Group = ViewHeight + 1;
+  uint16_t* to = &DepthBuffer[0][0];
+  for (int col = 0; col < ViewWidth; ++col, to += Group) {
+    const __m128i v = _mm_set1_epi16(static_cast<short>(depths[col]));
+    const int end = col + 1 < ViewWidth ? Group : Group - 8;
+    int k = 0;
+    for (; k < end; k += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), v);
+    if (col + 1 == ViewWidth) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + Group - 8), v);
+  }
+}
+
+// The rays of all columns and the start of their walks from the camera's cell.
+[[gnu::noinline]] void SetUpWalks(int mapX0, int mapY0) {
   for (int col = 0; col < ViewWidth; ++col) {
+    const float cameraX = CameraXs.Of[col];
     float rayDirX = static_cast<float>(static_cast<long double>(PlaneX) * cameraX + DirX);
     float rayDirY = static_cast<float>(static_cast<long double>(PlaneY) * cameraX + DirY);
     if (rayDirY == 0.0f) rayDirY = 0.00001f;
     if (rayDirX == 0.0f) rayDirX = 0.00001f;
     LastRays[col] = {cameraX, rayDirX, rayDirY};
-    int mapX = mapX0, mapY = mapY0;
     const float sqX = rayDirX * rayDirX, sqY = rayDirY * rayDirY;
     const float deltaX = SqrtApprox(static_cast<float>(static_cast<long double>(sqY) / sqX + 1));
     const float deltaY = SqrtApprox(static_cast<float>(static_cast<long double>(sqX) / sqY + 1));
-    int stepX, stepY;
-    float sideX, sideY;
+    WalkDeltaX[col] = deltaX;
+    WalkDeltaY[col] = deltaY;
     if (rayDirX < 0) {
-      stepX = -1;
-      sideX = static_cast<float>((static_cast<long double>(CamX) - mapX) * deltaX);
+      WalkStrideX[col] = -Ring;
+      WalkSideX[col] = static_cast<float>((static_cast<long double>(CamX) - mapX0) * deltaX);
     } else {
-      stepX = 1;
-      sideX = static_cast<float>((static_cast<long double>(mapX) + 1 - CamX) * deltaX);
+      WalkStrideX[col] = Ring;
+      WalkSideX[col] = static_cast<float>((static_cast<long double>(mapX0) + 1 - CamX) * deltaX);
     }
     if (rayDirY < 0) {
-      stepY = -1;
-      sideY = static_cast<float>((static_cast<long double>(CamY) - mapY) * deltaY);
+      WalkStrideY[col] = -1;
+      WalkSideY[col] = static_cast<float>((static_cast<long double>(CamY) - mapY0) * deltaY);
     } else {
-      stepY = 1;
-      sideY = static_cast<float>((static_cast<long double>(mapY) + 1 - CamY) * deltaY);
+      WalkStrideY[col] = 1;
+      WalkSideY[col] = static_cast<float>((static_cast<long double>(mapY0) + 1 - CamY) * deltaY);
     }
+  }
+}
 
-    // A camera outside the grid and its ring looks at the border at once.
-    int side = 0;
+// From where each ray stopped: its distance, the column's depth and what the column shows.
+[[gnu::noinline]] void FinishColumns(bool walked, int mapX0, int mapY0, uint16_t* depths) {
+  for (int col = 0; col < ViewWidth; ++col) {
+    const float rayDirX = LastRays[col].DirX, rayDirY = LastRays[col].DirY;
+    const int stepX = rayDirX < 0 ? -1 : 1, stepY = rayDirY < 0 ? -1 : 1;
+    int mapX = mapX0, mapY = mapY0, side = 0;
     uint8_t hit = '[';
-    if (mapX >= -1 && mapX <= MapSize && mapY >= -1 && mapY <= MapSize) {
-      // Which axis steps is a coin toss along most rays; taken without a branch, it costs
-      // no mispredicted jump per cell.
-      const int strideX = stepX * Ring;
-      int cell = (mapX + 1) * Ring + mapY + 1;
-      while ((hit = WallGrid[cell]) == 0) {
-        const bool alongX = sideX < sideY;
-        const float nextX = sideX + deltaX, nextY = sideY + deltaY;
-        sideX = alongX ? nextX : sideX;
-        sideY = alongX ? sideY : nextY;
-        mapX += alongX ? stepX : 0;
-        mapY += alongX ? 0 : stepY;
-        cell += alongX ? strideX : stepY;
-        side = alongX ? 0 : 1;
-      }
+    if (walked) {
+      mapX = HitCell[col] / Ring - 1;
+      mapY = HitCell[col] % Ring - 1;
+      side = HitSide[col];
+      hit = HitChar[col];
     }
-
     float dist;
     if (side == 1)
       dist =
@@ -238,8 +321,7 @@ void CastWalls() {
     if (dist < 0.001L) dist = 0.001f;
     if (dist > FarthestWall) FarthestWall = dist;
     const int S = static_cast<int>(static_cast<long double>(EyeHeight) / dist * 1.25L);
-    const uint16_t depth = static_cast<uint16_t>(static_cast<int64_t>(dist * 100.0L));
-    std::fill_n(DepthBuffer[col], ViewHeight + 1, depth);
+    depths[col] = static_cast<uint16_t>(static_cast<int64_t>(dist * 100.0L));
     if (hit == '[') {
       // The border is open space: sky and ground meet at the horizon row.
       SpanStart[col] = 151;
@@ -264,9 +346,34 @@ void CastWalls() {
       TexStep[col] = texStep;
       SpanTexels[col] = side == 1 ? T.DarkPixels[texX] : T.Pixels[texX];
     }
-    // The step is the exact decimal, not its nearest float: the sum is rounded once.
-    cameraX = static_cast<float>(cameraX + 0.005L);
   }
+}
+
+}  // namespace
+
+void CastWalls() {
+  const int mapX0 = static_cast<int>(CamX), mapY0 = static_cast<int>(CamY);
+  FarthestWall = 0.0f;
+  PlaneX = -DirY * PlaneScale;
+  PlaneY = DirX * PlaneScale;
+
+  // A camera inside a wall cell (a spectator may fly there) sees out of it.
+  FillWallGrid();
+  const bool camInGrid = static_cast<unsigned>(mapX0) < unsigned(MapSize) &&
+                         static_cast<unsigned>(mapY0) < unsigned(MapSize);
+  const int camCell = (mapX0 + 1) * Ring + mapY0 + 1;
+  if (camInGrid) WallGrid[camCell] = 0;
+
+  SetUpWalks(mapX0, mapY0);
+  // The camera's own cell is tested first and never stops a ray in the grid. A camera
+  // outside the grid, or on its ring, looks at the border at once.
+  if (camInGrid) {
+    static_assert(ViewWidth % 4 == 0);
+    for (int x = 0; x < ViewWidth; x += 4) WalkFour(x, camCell);
+  }
+  alignas(16) uint16_t depths[ViewWidth];
+  FinishColumns(camInGrid, mapX0, mapY0, depths);
+  FillDepths(depths);
 
   static_assert(ViewWidth % FillBlock == 0);
   for (int x = 0; x < ViewWidth; x += FillBlock) FillColumns(x, CeilingColor, FloorColor);
