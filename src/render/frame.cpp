@@ -198,57 +198,109 @@ alignas(16) int32_t WalkStrideX[ViewWidth], WalkStrideY[ViewWidth];
 int32_t HitCell[ViewWidth];
 uint8_t HitChar[ViewWidth], HitSide[ViewWidth];
 
-// Lane masks of the four columns of a walk, by bit.
+// Lane masks of four lanes, by bit.
 struct TLaneMasks {
   __m128i Of[16];
   TLaneMasks() {
     for (int bits = 0; bits < 16; ++bits)
-      Of[bits] =
-          _mm_set_epi32(bits & 8 ? -1 : 0, bits & 4 ? -1 : 0, bits & 2 ? -1 : 0, bits & 1 ? -1 : 0);
+      Of[bits] = _mm_set_epi32(bits & 8 ? -1 : 0, bits & 4 ? -1 : 0, bits & 2 ? -1 : 0,
+                               bits & 1 ? -1 : 0);
   }
 };
 const TLaneMasks LaneMasks;
 
-// Walks the grid for columns x..x+3 at once, from the cell start, each lane making the same
-// single-precision additions and comparisons as a column walked by itself. A lane whose ray
-// has stopped is parked on the empty cell past the grid with no stride, so that the common
-// step, in which no lane stops, tests one byte per lane and takes no other branch.
-[[gnu::noinline]] void WalkFour(int x, int start) {
-  __m128 sideX = _mm_load_ps(WalkSideX + x), sideY = _mm_load_ps(WalkSideY + x);
-  const __m128 deltaX = _mm_load_ps(WalkDeltaX + x), deltaY = _mm_load_ps(WalkDeltaY + x);
-  __m128i strideX = _mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideX + x));
-  __m128i strideY = _mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideY + x));
-  __m128i cell = _mm_set1_epi32(start);
-  int walking = 0xF;
+inline __m128i Blend(__m128i mask, __m128i to, __m128i from) {
+  return _mm_or_si128(_mm_and_si128(mask, to), _mm_andnot_si128(mask, from));
+}
+inline __m128 Blend(__m128i mask, __m128 to, __m128 from) {
+  return _mm_castsi128_ps(Blend(mask, _mm_castps_si128(to), _mm_castps_si128(from)));
+}
+template <typename T>
+inline __m128 Gather(const T* from, const int* columns) {
+  if constexpr (sizeof(T) == 4 && T(0.5) != T(0))
+    return _mm_set_ps(from[columns[3]], from[columns[2]], from[columns[1]], from[columns[0]]);
+  else
+    return _mm_castsi128_ps(
+        _mm_set_epi32(from[columns[3]], from[columns[2]], from[columns[1]], from[columns[0]]));
+}
+
+// Walks the grid for all columns from the cell start, eight at a time in the lanes of two
+// vectors. Each lane makes the same single-precision additions and comparisons as a column
+// walked by itself (a lane that does not step adds +0, which leaves the same number). A lane
+// whose ray stops takes up the next column not yet walked, or, when none is left, parks on
+// the empty cell past the ring with no stride: the common step, in which no ray stops,
+// tests one byte per lane and takes no other branch.
+[[gnu::noinline]] void WalkColumns(int start) {
+  constexpr int Vectors = 2, Lanes = 4 * Vectors;
+  __m128 sideX[Vectors], sideY[Vectors], deltaX[Vectors], deltaY[Vectors];
+  __m128i strideX[Vectors], strideY[Vectors], cell[Vectors];
+  int column[Lanes];
+  for (int k = 0; k < Lanes; ++k) column[k] = k;
+  for (int v = 0; v < Vectors; ++v) {
+    sideX[v] = _mm_load_ps(WalkSideX + 4 * v);
+    sideY[v] = _mm_load_ps(WalkSideY + 4 * v);
+    deltaX[v] = _mm_load_ps(WalkDeltaX + 4 * v);
+    deltaY[v] = _mm_load_ps(WalkDeltaY + 4 * v);
+    strideX[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideX + 4 * v));
+    strideY[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideY + 4 * v));
+    cell[v] = _mm_set1_epi32(start);
+  }
+  int next = Lanes, walking = Lanes;
   for (;;) {
-    // A lane that does not step adds +0: the sum is the same number.
-    const __m128 alongX = _mm_cmplt_ps(sideX, sideY);
-    const __m128i alongXi = _mm_castps_si128(alongX);
-    sideX = _mm_add_ps(sideX, _mm_and_ps(alongX, deltaX));
-    sideY = _mm_add_ps(sideY, _mm_andnot_ps(alongX, deltaY));
-    cell = _mm_add_epi32(
-        cell, _mm_or_si128(_mm_and_si128(alongXi, strideX), _mm_andnot_si128(alongXi, strideY)));
-    // The indices are below 65536: the low half of each lane is all of it.
-    const int c[4] = {_mm_cvtsi128_si32(cell), _mm_extract_epi16(cell, 2),
-                      _mm_extract_epi16(cell, 4), _mm_extract_epi16(cell, 6)};
-    const uint8_t h[4] = {WallGrid[c[0]], WallGrid[c[1]], WallGrid[c[2]], WallGrid[c[3]]};
-    if ((h[0] | h[1] | h[2] | h[3]) == 0) continue;
-    const int steps = _mm_movemask_ps(alongX);
-    int stopped = 0;
-    for (int k = 0; k < 4; ++k)
-      if (h[k] != 0) {
-        HitCell[x + k] = c[k];
-        HitChar[x + k] = h[k];
-        HitSide[x + k] = (steps >> k & 1) ? 0 : 1;
-        stopped |= 1 << k;
+    __m128 alongX[Vectors];
+    unsigned any = 0;
+    for (int v = 0; v < Vectors; ++v) {
+      alongX[v] = _mm_cmplt_ps(sideX[v], sideY[v]);
+      sideX[v] = _mm_add_ps(sideX[v], _mm_and_ps(alongX[v], deltaX[v]));
+      sideY[v] = _mm_add_ps(sideY[v], _mm_andnot_ps(alongX[v], deltaY[v]));
+      cell[v] = _mm_add_epi32(cell[v], Blend(_mm_castps_si128(alongX[v]), strideX[v], strideY[v]));
+      // The indices are below 65536: the low half of each lane is all of it.
+      any |= WallGrid[static_cast<unsigned>(_mm_cvtsi128_si32(cell[v])) & 0xFFFF] |
+             WallGrid[static_cast<unsigned>(_mm_extract_epi16(cell[v], 2))] |
+             WallGrid[static_cast<unsigned>(_mm_extract_epi16(cell[v], 4))] |
+             WallGrid[static_cast<unsigned>(_mm_extract_epi16(cell[v], 6))];
+    }
+    if (any == 0) continue;
+
+    for (int v = 0; v < Vectors; ++v) {
+      alignas(16) int32_t cells[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(cells), cell[v]);
+      const int steps = _mm_movemask_ps(alongX[v]);
+      int stopped = 0, parked = 0;
+      for (int k = 0; k < 4; ++k) {
+        const uint8_t hit = WallGrid[cells[k]];
+        if (hit == 0) continue;
+        int& col = column[4 * v + k];
+        HitCell[col] = cells[k];
+        HitChar[col] = hit;
+        HitSide[col] = (steps >> k & 1) ? 0 : 1;
+        if (next < ViewWidth) {
+          col = next++;
+          stopped |= 1 << k;
+        } else {
+          parked |= 1 << k;
+          --walking;
+        }
       }
-    walking &= ~stopped;
+      if (stopped != 0) {
+        const __m128i m = LaneMasks.Of[stopped];
+        const int* cols = column + 4 * v;
+        sideX[v] = Blend(m, Gather(WalkSideX, cols), sideX[v]);
+        sideY[v] = Blend(m, Gather(WalkSideY, cols), sideY[v]);
+        deltaX[v] = Blend(m, Gather(WalkDeltaX, cols), deltaX[v]);
+        deltaY[v] = Blend(m, Gather(WalkDeltaY, cols), deltaY[v]);
+        strideX[v] = Blend(m, _mm_castps_si128(Gather(WalkStrideX, cols)), strideX[v]);
+        strideY[v] = Blend(m, _mm_castps_si128(Gather(WalkStrideY, cols)), strideY[v]);
+        cell[v] = Blend(m, _mm_set1_epi32(start), cell[v]);
+      }
+      if (parked != 0) {
+        const __m128i m = LaneMasks.Of[parked];
+        strideX[v] = _mm_andnot_si128(m, strideX[v]);
+        strideY[v] = _mm_andnot_si128(m, strideY[v]);
+        cell[v] = Blend(m, _mm_set1_epi32(ParkedCell), cell[v]);
+      }
+    }
     if (walking == 0) return;
-    const __m128i parked = LaneMasks.Of[stopped];
-    strideX = _mm_andnot_si128(parked, strideX);
-    strideY = _mm_andnot_si128(parked, strideY);
-    cell = _mm_or_si128(_mm_andnot_si128(parked, cell),
-                        _mm_and_si128(parked, _mm_set1_epi32(ParkedCell)));
   }
 }
 
@@ -368,8 +420,7 @@ void CastWalls() {
   // The camera's own cell is tested first and never stops a ray in the grid. A camera
   // outside the grid, or on its ring, looks at the border at once.
   if (camInGrid) {
-    static_assert(ViewWidth % 4 == 0);
-    for (int x = 0; x < ViewWidth; x += 4) WalkFour(x, camCell);
+    WalkColumns(camCell);
   }
   alignas(16) uint16_t depths[ViewWidth];
   FinishColumns(camInGrid, mapX0, mapY0, depths);
