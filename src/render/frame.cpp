@@ -82,11 +82,17 @@ namespace {
 // a camera on the grid's outer edge (an unplaced slot sits at 0, 0) still has its rays end,
 // and 0 for every cell that is not a wall. Cell (x, y) is WallGrid[(x + 1) * Ring + y + 1].
 constexpr int Ring = MapSize + 2;
-// Past the ring, one empty cell where a ray that has stopped waits for the others of its walk.
+// Past the ring, one empty cell where a lane whose ray has stopped waits for the walk to end.
 constexpr int ParkedCell = Ring * Ring;
 uint8_t WallGrid[Ring * Ring + 1];
+// The map that WallGrid was made from: it is made again only when the map has changed.
+uint8_t WallGridSource[MapSize * MapSize];
+bool WallGridMade = false;
 
 [[gnu::noinline]] void FillWallGrid() {
+  if (WallGridMade && std::memcmp(WallGridSource, MapGrid, sizeof MapGrid) == 0) return;
+  std::memcpy(WallGridSource, MapGrid, sizeof MapGrid);
+  WallGridMade = true;
   std::memset(WallGrid, '[', Ring * Ring);
   WallGrid[ParkedCell] = 0;
   for (int x = 0; x < MapSize; ++x)
@@ -203,8 +209,8 @@ struct TLaneMasks {
   __m128i Of[16];
   TLaneMasks() {
     for (int bits = 0; bits < 16; ++bits)
-      Of[bits] = _mm_set_epi32(bits & 8 ? -1 : 0, bits & 4 ? -1 : 0, bits & 2 ? -1 : 0,
-                               bits & 1 ? -1 : 0);
+      Of[bits] =
+          _mm_set_epi32(bits & 8 ? -1 : 0, bits & 4 ? -1 : 0, bits & 2 ? -1 : 0, bits & 1 ? -1 : 0);
   }
 };
 const TLaneMasks LaneMasks;
@@ -319,8 +325,18 @@ inline __m128 Gather(const T* from, const int* columns) {
   }
 }
 
-// The rays of all columns and the start of their walks from the camera's cell.
-[[gnu::noinline]] void SetUpWalks(int mapX0, int mapY0) {
+// The rays of all columns and their step lengths, which depend on the view's direction
+// alone: made again only when it has turned.
+float RaysDirX, RaysDirY;
+bool RaysMade = false;
+
+[[gnu::noinline]] void SetUpRays() {
+  if (RaysMade && std::memcmp(&RaysDirX, &DirX, sizeof DirX) == 0 &&
+      std::memcmp(&RaysDirY, &DirY, sizeof DirY) == 0)
+    return;
+  RaysDirX = DirX;
+  RaysDirY = DirY;
+  RaysMade = true;
   for (int col = 0; col < ViewWidth; ++col) {
     const float cameraX = CameraXs.Of[col];
     float rayDirX = static_cast<float>(static_cast<long double>(PlaneX) * cameraX + DirX);
@@ -329,24 +345,25 @@ inline __m128 Gather(const T* from, const int* columns) {
     if (rayDirX == 0.0f) rayDirX = 0.00001f;
     LastRays[col] = {cameraX, rayDirX, rayDirY};
     const float sqX = rayDirX * rayDirX, sqY = rayDirY * rayDirY;
-    const float deltaX = SqrtApprox(static_cast<float>(static_cast<long double>(sqY) / sqX + 1));
-    const float deltaY = SqrtApprox(static_cast<float>(static_cast<long double>(sqX) / sqY + 1));
-    WalkDeltaX[col] = deltaX;
-    WalkDeltaY[col] = deltaY;
-    if (rayDirX < 0) {
-      WalkStrideX[col] = -Ring;
+    WalkDeltaX[col] = SqrtApprox(static_cast<float>(static_cast<long double>(sqY) / sqX + 1));
+    WalkDeltaY[col] = SqrtApprox(static_cast<float>(static_cast<long double>(sqX) / sqY + 1));
+    WalkStrideX[col] = rayDirX < 0 ? -Ring : Ring;
+    WalkStrideY[col] = rayDirY < 0 ? -1 : 1;
+  }
+}
+
+// Where the walks start: the ray lengths to the first grid line in x and in y.
+[[gnu::noinline]] void SetUpSides(int mapX0, int mapY0) {
+  for (int col = 0; col < ViewWidth; ++col) {
+    const float deltaX = WalkDeltaX[col], deltaY = WalkDeltaY[col];
+    if (WalkStrideX[col] < 0)
       WalkSideX[col] = static_cast<float>((static_cast<long double>(CamX) - mapX0) * deltaX);
-    } else {
-      WalkStrideX[col] = Ring;
+    else
       WalkSideX[col] = static_cast<float>((static_cast<long double>(mapX0) + 1 - CamX) * deltaX);
-    }
-    if (rayDirY < 0) {
-      WalkStrideY[col] = -1;
+    if (WalkStrideY[col] < 0)
       WalkSideY[col] = static_cast<float>((static_cast<long double>(CamY) - mapY0) * deltaY);
-    } else {
-      WalkStrideY[col] = 1;
+    else
       WalkSideY[col] = static_cast<float>((static_cast<long double>(mapY0) + 1 - CamY) * deltaY);
-    }
   }
 }
 
@@ -414,13 +431,15 @@ void CastWalls() {
   const bool camInGrid = static_cast<unsigned>(mapX0) < unsigned(MapSize) &&
                          static_cast<unsigned>(mapY0) < unsigned(MapSize);
   const int camCell = (mapX0 + 1) * Ring + mapY0 + 1;
-  if (camInGrid) WallGrid[camCell] = 0;
-
-  SetUpWalks(mapX0, mapY0);
+  SetUpRays();
+  SetUpSides(mapX0, mapY0);
   // The camera's own cell is tested first and never stops a ray in the grid. A camera
   // outside the grid, or on its ring, looks at the border at once.
   if (camInGrid) {
+    const uint8_t saved = WallGrid[camCell];
+    WallGrid[camCell] = 0;
     WalkColumns(camCell);
+    WallGrid[camCell] = saved;
   }
   alignas(16) uint16_t depths[ViewWidth];
   FinishColumns(camInGrid, mapX0, mapY0, depths);
