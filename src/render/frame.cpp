@@ -109,10 +109,8 @@ alignas(16) int32_t SpanStart[ViewWidth], SpanEnd[ViewWidth];
 alignas(16) float TexStart[ViewWidth], TexStep[ViewWidth];
 const uint32_t* SpanTexels[ViewWidth];
 
-// One row of four of the frame's columns from their spans: ceiling, texel or floor in each
-// lane. The four texPos run in the lanes of one vector: each lane makes the same
-// single-precision additions as a column walked by itself would, and a lane outside its
-// span adds +0, which changes nothing.
+// Four of the frame's columns from their spans: the four texPos run in the lanes of one
+// vector, each lane making the same single-precision additions as its column alone.
 struct TFourColumns {
   __m128i Start, End;
   __m128 Pos, Step;
@@ -128,46 +126,69 @@ struct TFourColumns {
         T2(SpanTexels[x + 2]),
         T3(SpanTexels[x + 3]) {}
 
-  __m128i Row(__m128i y, __m128i ceilings, __m128i floors) {
-    const __m128i above = _mm_cmpgt_epi32(Start, y), below = _mm_cmpgt_epi32(y, End);
-    const __m128i wall = _mm_andnot_si128(_mm_or_si128(above, below), _mm_set1_epi32(-1));
-    // Lanes outside their span read texel 0, which is not shown.
-    alignas(16) int32_t row[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(row), _mm_and_si128(_mm_cvttps_epi32(Pos), wall));
-    const __m128i texels =
-        _mm_set_epi32(static_cast<int>(T3[row[3]]), static_cast<int>(T2[row[2]]),
-                      static_cast<int>(T1[row[1]]), static_cast<int>(T0[row[0]]));
-    Pos = _mm_add_ps(Pos, _mm_and_ps(Step, _mm_castsi128_ps(wall)));
+  // The texels of the rows of the four lanes (a lane's row below 0 reads texel 0).
+  __m128i Texels(__m128i rows) const {
+    const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(rows));
+    const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(rows, rows)));
+    const __m128i t01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(T0[uint32_t(low)])),
+                                           _mm_cvtsi32_si128(static_cast<int>(T1[low >> 32])));
+    const __m128i t23 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(T2[uint32_t(high)])),
+                                           _mm_cvtsi32_si128(static_cast<int>(T3[high >> 32])));
+    return _mm_unpacklo_epi64(t01, t23);
+  }
+
+  // Row y, where a lane may show ceiling, texel or floor: a lane outside its span adds +0
+  // to its texPos, which changes nothing, and reads texel 0, which is not shown.
+  __m128i Row(int y, __m128i ceilings, __m128i floors) {
+    const __m128i yv = _mm_set1_epi32(y);
+    const __m128i above = _mm_cmpgt_epi32(Start, yv), below = _mm_cmpgt_epi32(yv, End);
+    const __m128i outside = _mm_or_si128(above, below);
+    const __m128i texels = Texels(_mm_andnot_si128(outside, _mm_cvttps_epi32(Pos)));
+    Pos = _mm_add_ps(Pos, _mm_andnot_ps(_mm_castsi128_ps(outside), Step));
     return _mm_or_si128(_mm_or_si128(_mm_and_si128(above, ceilings), _mm_and_si128(below, floors)),
-                        _mm_and_si128(wall, texels));
+                        _mm_andnot_si128(outside, texels));
+  }
+
+  // A row in which all four lanes show their walls.
+  __m128i WallRow() {
+    const __m128i texels = Texels(_mm_cvttps_epi32(Pos));
+    Pos = _mm_add_ps(Pos, Step);
+    return texels;
   }
 };
 
-// Fills the frame's columns x..x+15 from their spans, row by row, so that every row writes
-// one whole cache line of the frame at once.
+// Fills the frame's columns x..x+15 from their spans: the rows above every span and below
+// every span a whole cache line of the frame at a time, the others four columns at a time.
 constexpr int FillBlock = 16;
 [[gnu::noinline]] void FillColumns(int x, uint32_t ceiling, uint32_t floor) {
   const __m128i ceilings = _mm_set1_epi32(static_cast<int>(ceiling));
   const __m128i floors = _mm_set1_epi32(static_cast<int>(floor));
-  const int first = *std::min_element(SpanStart + x, SpanStart + x + FillBlock);
-  const int last = *std::max_element(SpanEnd + x, SpanEnd + x + FillBlock);
-  TFourColumns c0(x), c1(x + 4), c2(x + 8), c3(x + 12);
-  auto* to = reinterpret_cast<__m128i*>(FrameBits + x);
-  constexpr int Line = ViewWidth / 4;
-  const int ceilingRows = std::min(first, ViewHeight);
-  int y = 0;
-  for (; y < ceilingRows; ++y, to += Line)
-    for (int k = 0; k < 4; ++k) _mm_storeu_si128(to + k, ceilings);
-  const int spanRows = std::min(last, ViewHeight - 1);
-  for (; y <= spanRows; ++y, to += Line) {
-    const __m128i yv = _mm_set1_epi32(y);
-    _mm_storeu_si128(to, c0.Row(yv, ceilings, floors));
-    _mm_storeu_si128(to + 1, c1.Row(yv, ceilings, floors));
-    _mm_storeu_si128(to + 2, c2.Row(yv, ceilings, floors));
-    _mm_storeu_si128(to + 3, c3.Row(yv, ceilings, floors));
+  const int first =
+      std::min(*std::min_element(SpanStart + x, SpanStart + x + FillBlock), ViewHeight);
+  const int last =
+      std::min(*std::max_element(SpanEnd + x, SpanEnd + x + FillBlock), ViewHeight - 1);
+  uint32_t* const top = FrameBits + x;
+  for (int y = 0; y < first; ++y)
+    for (int k = 0; k < FillBlock; k += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(top + y * ViewWidth + k), ceilings);
+  for (int y = std::max(last + 1, first); y < ViewHeight; ++y)
+    for (int k = 0; k < FillBlock; k += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(top + y * ViewWidth + k), floors);
+
+  for (int g = 0; g < FillBlock; g += 4) {
+    TFourColumns c(x + g);
+    auto* to = reinterpret_cast<__m128i*>(top + g);
+    // The rows a..b that all four show of their walls need no masks.
+    const int* s = SpanStart + x + g;
+    const int* e = SpanEnd + x + g;
+    int a = std::max(std::max(s[0], s[1]), std::max(s[2], s[3]));
+    int b = std::min(std::min(std::min(e[0], e[1]), std::min(e[2], e[3])), last);
+    if (a > b) a = last + 1, b = last;
+    int y = first;
+    for (; y < a; ++y) _mm_storeu_si128(to + y * (ViewWidth / 4), c.Row(y, ceilings, floors));
+    for (; y <= b; ++y) _mm_storeu_si128(to + y * (ViewWidth / 4), c.WallRow());
+    for (; y <= last; ++y) _mm_storeu_si128(to + y * (ViewWidth / 4), c.Row(y, ceilings, floors));
   }
-  for (; y < ViewHeight; ++y, to += Line)
-    for (int k = 0; k < 4; ++k) _mm_storeu_si128(to + k, floors);
 }
 
 // Texel 0 of a texture column that no column shows, for the open border.
@@ -237,76 +258,87 @@ inline __m128 Gather(const T* from, const int* columns) {
 // the empty cell past the ring with no stride: the common step, in which no ray stops,
 // tests one byte per lane and takes no other branch.
 [[gnu::noinline]] void WalkColumns(int start) {
-  constexpr int Vectors = 2, Lanes = 4 * Vectors;
-  __m128 sideX[Vectors], sideY[Vectors], deltaX[Vectors], deltaY[Vectors];
-  __m128i strideX[Vectors], strideY[Vectors], cell[Vectors];
-  int column[Lanes];
-  for (int k = 0; k < Lanes; ++k) column[k] = k;
-  for (int v = 0; v < Vectors; ++v) {
+  constexpr int Lanes = 8;
+  // Lanes 0..3 in the first vector of each pair, 4..7 in the second; the cell indices
+  // and their strides, all below 32768, in the eight halves of one vector.
+  __m128 sideX[2], sideY[2], deltaX[2], deltaY[2];
+  __m128i strideX, strideY, cell = _mm_set1_epi16(static_cast<short>(start));
+  for (int v = 0; v < 2; ++v) {
     sideX[v] = _mm_load_ps(WalkSideX + 4 * v);
     sideY[v] = _mm_load_ps(WalkSideY + 4 * v);
     deltaX[v] = _mm_load_ps(WalkDeltaX + 4 * v);
     deltaY[v] = _mm_load_ps(WalkDeltaY + 4 * v);
-    strideX[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideX + 4 * v));
-    strideY[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideY + 4 * v));
-    cell[v] = _mm_set1_epi32(start);
   }
+  strideX = _mm_packs_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideX)),
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideX + 4)));
+  strideY = _mm_packs_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideY)),
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideY + 4)));
+  int column[Lanes];
+  for (int k = 0; k < Lanes; ++k) column[k] = k;
   int next = Lanes, walking = Lanes;
   for (;;) {
-    __m128 alongX[Vectors];
-    unsigned any = 0;
-    for (int v = 0; v < Vectors; ++v) {
-      alongX[v] = _mm_cmplt_ps(sideX[v], sideY[v]);
-      sideX[v] = _mm_add_ps(sideX[v], _mm_and_ps(alongX[v], deltaX[v]));
-      sideY[v] = _mm_add_ps(sideY[v], _mm_andnot_ps(alongX[v], deltaY[v]));
-      cell[v] = _mm_add_epi32(cell[v], Blend(_mm_castps_si128(alongX[v]), strideX[v], strideY[v]));
-      // The indices are below 65536: the low half of each lane is all of it.
-      any |= WallGrid[static_cast<unsigned>(_mm_cvtsi128_si32(cell[v])) & 0xFFFF] |
-             WallGrid[static_cast<unsigned>(_mm_extract_epi16(cell[v], 2))] |
-             WallGrid[static_cast<unsigned>(_mm_extract_epi16(cell[v], 4))] |
-             WallGrid[static_cast<unsigned>(_mm_extract_epi16(cell[v], 6))];
-    }
+    const __m128 alongX0 = _mm_cmplt_ps(sideX[0], sideY[0]);
+    const __m128 alongX1 = _mm_cmplt_ps(sideX[1], sideY[1]);
+    sideX[0] = _mm_add_ps(sideX[0], _mm_and_ps(alongX0, deltaX[0]));
+    sideY[0] = _mm_add_ps(sideY[0], _mm_andnot_ps(alongX0, deltaY[0]));
+    sideX[1] = _mm_add_ps(sideX[1], _mm_and_ps(alongX1, deltaX[1]));
+    sideY[1] = _mm_add_ps(sideY[1], _mm_andnot_ps(alongX1, deltaY[1]));
+    const __m128i alongX = _mm_packs_epi32(_mm_castps_si128(alongX0), _mm_castps_si128(alongX1));
+    cell = _mm_add_epi16(cell, Blend(alongX, strideX, strideY));
+    const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(cell));
+    const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(cell, cell)));
+    const unsigned any = WallGrid[low & 0xFFFF] | WallGrid[low >> 16 & 0xFFFF] |
+                         WallGrid[low >> 32 & 0xFFFF] | WallGrid[low >> 48] |
+                         WallGrid[high & 0xFFFF] | WallGrid[high >> 16 & 0xFFFF] |
+                         WallGrid[high >> 32 & 0xFFFF] | WallGrid[high >> 48];
     if (any == 0) continue;
 
-    for (int v = 0; v < Vectors; ++v) {
-      alignas(16) int32_t cells[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(cells), cell[v]);
-      const int steps = _mm_movemask_ps(alongX[v]);
-      int stopped = 0, parked = 0;
-      for (int k = 0; k < 4; ++k) {
-        const uint8_t hit = WallGrid[cells[k]];
-        if (hit == 0) continue;
-        int& col = column[4 * v + k];
-        HitCell[col] = cells[k];
-        HitChar[col] = hit;
-        HitSide[col] = (steps >> k & 1) ? 0 : 1;
-        if (next < ViewWidth) {
-          col = next++;
-          stopped |= 1 << k;
-        } else {
-          parked |= 1 << k;
-          --walking;
-        }
+    alignas(16) uint16_t cells[Lanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(cells), cell);
+    const int steps = _mm_movemask_ps(alongX0) | _mm_movemask_ps(alongX1) << 4;
+    int stopped = 0, parked = 0;
+    for (int k = 0; k < Lanes; ++k) {
+      const uint8_t hit = WallGrid[cells[k]];
+      if (hit == 0) continue;
+      int& col = column[k];
+      HitCell[col] = cells[k];
+      HitChar[col] = hit;
+      HitSide[col] = (steps >> k & 1) ? 0 : 1;
+      if (next < ViewWidth) {
+        col = next++;
+        stopped |= 1 << k;
+      } else {
+        parked |= 1 << k;
+        --walking;
       }
-      if (stopped != 0) {
-        const __m128i m = LaneMasks.Of[stopped];
+    }
+    if (walking == 0) return;
+    if (stopped != 0) {
+      for (int v = 0; v < 2; ++v) {
+        const int lanes = stopped >> 4 * v & 0xF;
+        if (lanes == 0) continue;
+        const __m128i m = LaneMasks.Of[lanes];
         const int* cols = column + 4 * v;
         sideX[v] = Blend(m, Gather(WalkSideX, cols), sideX[v]);
         sideY[v] = Blend(m, Gather(WalkSideY, cols), sideY[v]);
         deltaX[v] = Blend(m, Gather(WalkDeltaX, cols), deltaX[v]);
         deltaY[v] = Blend(m, Gather(WalkDeltaY, cols), deltaY[v]);
-        strideX[v] = Blend(m, _mm_castps_si128(Gather(WalkStrideX, cols)), strideX[v]);
-        strideY[v] = Blend(m, _mm_castps_si128(Gather(WalkStrideY, cols)), strideY[v]);
-        cell[v] = Blend(m, _mm_set1_epi32(start), cell[v]);
       }
-      if (parked != 0) {
-        const __m128i m = LaneMasks.Of[parked];
-        strideX[v] = _mm_andnot_si128(m, strideX[v]);
-        strideY[v] = _mm_andnot_si128(m, strideY[v]);
-        cell[v] = Blend(m, _mm_set1_epi32(ParkedCell), cell[v]);
-      }
+      const __m128i m = _mm_packs_epi32(LaneMasks.Of[stopped & 0xF], LaneMasks.Of[stopped >> 4]);
+      const __m128i toX = _mm_packs_epi32(_mm_castps_si128(Gather(WalkStrideX, column)),
+                                          _mm_castps_si128(Gather(WalkStrideX, column + 4)));
+      const __m128i toY = _mm_packs_epi32(_mm_castps_si128(Gather(WalkStrideY, column)),
+                                          _mm_castps_si128(Gather(WalkStrideY, column + 4)));
+      strideX = Blend(m, toX, strideX);
+      strideY = Blend(m, toY, strideY);
+      cell = Blend(m, _mm_set1_epi16(static_cast<short>(start)), cell);
     }
-    if (walking == 0) return;
+    if (parked != 0) {
+      const __m128i m = _mm_packs_epi32(LaneMasks.Of[parked & 0xF], LaneMasks.Of[parked >> 4]);
+      strideX = _mm_andnot_si128(m, strideX);
+      strideY = _mm_andnot_si128(m, strideY);
+      cell = Blend(m, _mm_set1_epi16(static_cast<short>(ParkedCell)), cell);
+    }
   }
 }
 
