@@ -400,7 +400,39 @@ bool RaysMade = false;
 }
 
 // From where each ray stopped: its distance, the column's depth and what the column shows.
+// Three of a column's numbers in double precision where that gives the same result as the
+// long double of the rule, and in long double where it may not:
+// - With the camera's coordinates free of bits below 2^-43, map - cam + k is exact in both,
+//   so the distance is one quotient rounded to float. A quotient of a numerator of at most
+//   52 bits by a float lies on a float midpoint or at least 2^-51 of itself away from every
+//   one, farther than double's rounding error: both round to the same float.
+// - Trunc(300 / dist) is an integer quotient exactly or lies 2^-24 or more from every
+//   integer: the same in both.
+// - Trunc(eye / dist * 1.25) lies 2^-24 or more from every integer unless it is one, and
+//   then the two roundings before the truncation decide it: a result within 2^-30 of an
+//   integer is made again in long double.
+inline float WallDistance(bool plain, int map, float cam, int step, float rayDir) {
+  if (plain) return static_cast<float>((double(map) - cam + (1 - step) / 2) / rayDir);
+  return static_cast<float>((static_cast<long double>(map) - cam + (1 - step) / 2) / rayDir);
+}
+
+inline int LowerEdge(bool plain, uint8_t eye, float dist) {
+  if (plain) {
+    const double s = double(eye) / dist * 1.25;
+    const double fraction = s - double(static_cast<int64_t>(s));
+    if (fraction > 0x1p-30 && fraction < 1 - 0x1p-30) return static_cast<int>(s);
+  }
+  return static_cast<int>(static_cast<long double>(eye) / dist * 1.25L);
+}
+
+// True when x has no bits below 2^-43, so that an integer of -1..65 less x is exact in double.
+inline bool NoTinyBits(float x) {
+  return x == 0.0f || (std::fabs(x) >= 0x1p-20f && std::fabs(x) < 64.5f);
+}
+
+// From where each ray stopped: its distance, the column's depth and what the column shows.
 [[gnu::noinline]] void FinishColumns(bool walked, int mapX0, int mapY0, uint16_t* depths) {
+  const bool plain = NoTinyBits(CamX) && NoTinyBits(CamY);
   for (int col = 0; col < ViewWidth; ++col) {
     const float rayDirX = LastRays[col].DirX, rayDirY = LastRays[col].DirY;
     const int stepX = rayDirX < 0 ? -1 : 1, stepY = rayDirY < 0 ? -1 : 1;
@@ -412,17 +444,13 @@ bool RaysMade = false;
       side = HitSide[col];
       hit = HitChar[col];
     }
-    float dist;
-    if (side == 1)
-      dist =
-          static_cast<float>((static_cast<long double>(mapY) - CamY + (1 - stepY) / 2) / rayDirY);
-    else
-      dist =
-          static_cast<float>((static_cast<long double>(mapX) - CamX + (1 - stepX) / 2) / rayDirX);
+    float dist = side == 1 ? WallDistance(plain && walked, mapY, CamY, stepY, rayDirY)
+                           : WallDistance(plain && walked, mapX, CamX, stepX, rayDirX);
     if (dist < 0.001L) dist = 0.001f;
     if (dist > FarthestWall) FarthestWall = dist;
-    const int S = static_cast<int>(static_cast<long double>(EyeHeight) / dist * 1.25L);
-    depths[col] = static_cast<uint16_t>(static_cast<int64_t>(dist * 100.0L));
+    const int S = LowerEdge(plain, EyeHeight, dist);
+    // A float times 100 is exact in double.
+    depths[col] = static_cast<uint16_t>(static_cast<int64_t>(dist * 100.0));
     if (hit == '[') {
       // The border is open space: sky and ground meet at the horizon row.
       SpanStart[col] = 151;
@@ -431,7 +459,7 @@ bool RaysMade = false;
       SpanTexels[col] = NoTexels;
     } else {
       const TWallTexture& T = WallTextures[hit];
-      const int V = static_cast<int>(300.0L / dist);
+      const int V = static_cast<int>(300.0 / dist);
       const int top = 150 - V + S;
       const int bottom = std::min(top + V, ViewHeight - 1);
       const int first = std::max(top, 0);
