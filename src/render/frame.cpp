@@ -425,6 +425,20 @@ inline int LowerEdge(bool plain, uint8_t eye, float dist) {
   return static_cast<int>(static_cast<long double>(eye) / dist * 1.25L);
 }
 
+// cam + dist * rayDir, rounded once to float from its exact value in long double. In double
+// the product is exact too and the sum is rounded once: the nearest double to the sum rounds
+// to the same float as the nearest long double does unless it lies on a midpoint between
+// two floats (or beyond the range of normal floats), and then the sum is made in long double.
+inline float CrossingPoint(float cam, float dist, float rayDir) {
+  const double sum = cam + double(dist) * rayDir;
+  uint64_t bits;
+  std::memcpy(&bits, &sum, sizeof bits);
+  const bool midpoint = (bits & 0x1FFFFFFF) == 0x10000000;
+  if (!midpoint && std::fabs(sum) >= 0x1p-126 && std::fabs(sum) < 0x1p127)
+    return static_cast<float>(sum);
+  return static_cast<float>(cam + static_cast<long double>(dist) * rayDir);
+}
+
 // True when x has no bits below 2^-43, so that an integer of -1..65 less x is exact in double.
 inline bool NoTinyBits(float x) {
   return x == 0.0f || (std::fabs(x) >= 0x1p-20f && std::fabs(x) < 64.5f);
@@ -463,10 +477,11 @@ inline bool NoTinyBits(float x) {
       const int top = 150 - V + S;
       const int bottom = std::min(top + V, ViewHeight - 1);
       const int first = std::max(top, 0);
-      float wallX = side == 1 ? static_cast<float>(CamX + static_cast<long double>(dist) * rayDirX)
-                              : static_cast<float>(CamY + static_cast<long double>(dist) * rayDirY);
+      float wallX =
+          side == 1 ? CrossingPoint(CamX, dist, rayDirX) : CrossingPoint(CamY, dist, rayDirY);
       wallX = wallX - static_cast<float>(static_cast<int64_t>(wallX));
-      int texX = static_cast<int>(static_cast<long double>(T.Width) * wallX);
+      // A 16-bit integer times a float is exact in double.
+      int texX = static_cast<int>(double(T.Width) * wallX);
       if ((side == 1 && rayDirY > 0) || (side == 0 && rayDirX < 0)) texX = T.Width - texX - 1;
       const float texStep = static_cast<float>(T.Height) / static_cast<float>(V + 1);
       SpanStart[col] = std::min(first, ViewHeight);
