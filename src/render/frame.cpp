@@ -458,9 +458,13 @@ inline bool NoTinyBits(float x) {
       side = HitSide[col];
       hit = HitChar[col];
     }
-    float dist = side == 1 ? WallDistance(plain && walked, mapY, CamY, stepY, rayDirY)
-                           : WallDistance(plain && walked, mapX, CamX, stepX, rayDirX);
-    if (dist < 0.001L) dist = 0.001f;
+    // The face's axis picks the numbers without a branch: which side is hit is a coin toss
+    // from column to column.
+    const bool ySide = side == 1;
+    float dist = WallDistance(plain && walked, ySide ? mapY : mapX, ySide ? CamY : CamX,
+                              ySide ? stepY : stepX, ySide ? rayDirY : rayDirX);
+    // No float lies between 0.001 and its nearest float, so this is dist < 0.001.
+    if (dist < 0.001f) dist = 0.001f;
     if (dist > FarthestWall) FarthestWall = dist;
     const int S = LowerEdge(plain, EyeHeight, dist);
     // A float times 100 is exact in double.
@@ -477,18 +481,17 @@ inline bool NoTinyBits(float x) {
       const int top = 150 - V + S;
       const int bottom = std::min(top + V, ViewHeight - 1);
       const int first = std::max(top, 0);
-      float wallX =
-          side == 1 ? CrossingPoint(CamX, dist, rayDirX) : CrossingPoint(CamY, dist, rayDirY);
+      float wallX = CrossingPoint(ySide ? CamX : CamY, dist, ySide ? rayDirX : rayDirY);
       wallX = wallX - static_cast<float>(static_cast<int64_t>(wallX));
       // A 16-bit integer times a float is exact in double.
       int texX = static_cast<int>(double(T.Width) * wallX);
-      if ((side == 1 && rayDirY > 0) || (side == 0 && rayDirX < 0)) texX = T.Width - texX - 1;
+      if (ySide ? rayDirY > 0 : rayDirX < 0) texX = T.Width - texX - 1;
       const float texStep = static_cast<float>(T.Height) / static_cast<float>(V + 1);
       SpanStart[col] = std::min(first, ViewHeight);
       SpanEnd[col] = std::max(bottom, first - 1);
       TexStart[col] = top < 0 ? static_cast<float>(-top) * texStep : 0.0f;
       TexStep[col] = texStep;
-      SpanTexels[col] = side == 1 ? T.DarkPixels[texX] : T.Pixels[texX];
+      SpanTexels[col] = (ySide ? T.DarkPixels : T.Pixels)[texX];
     }
   }
 }
