@@ -18,6 +18,8 @@
 // the pictures match to the last pixel wherever the rounding decides a row or a column.
 // Single operations on two floats are written in float: their one rounding is the same. A
 // decimal constant is not a float, though: 0.005 joins an expression as a long double.
+// Where double precision gives the same bits for every input, shown beside the code, the
+// caster divides in double instead: the x87 division is several times as slow.
 
 namespace {
 uint32_t FrameStore[ViewWidth * ViewHeight];
