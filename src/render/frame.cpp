@@ -30,6 +30,7 @@ QImage FrameImage;
 int32_t PixelIndex[ViewWidth * ViewHeight];
 uint16_t DepthBuffer[ViewWidth][ViewHeight + 1];
 float FarthestWall;
+uint16_t WallDepths[ViewWidth];
 TViewRect ViewRect;
 
 void InitFrameBuffer() {
@@ -449,24 +450,30 @@ inline bool NoTinyBits(float x) {
 // From where each ray stopped: its distance, the column's depth and what the column shows.
 [[gnu::noinline]] void FinishColumns(bool walked, int mapX0, int mapY0, uint16_t* depths) {
   const bool plain = NoTinyBits(CamX) && NoTinyBits(CamY);
+  // The distances first, all columns apart from each other, so that their divisions overlap.
+  float dists[ViewWidth];
   for (int col = 0; col < ViewWidth; ++col) {
     const float rayDirX = LastRays[col].DirX, rayDirY = LastRays[col].DirY;
     const int stepX = rayDirX < 0 ? -1 : 1, stepY = rayDirY < 0 ? -1 : 1;
-    int mapX = mapX0, mapY = mapY0, side = 0;
-    uint8_t hit = '[';
+    int mapX = mapX0, mapY = mapY0;
+    bool ySide = false;
     if (walked) {
       mapX = HitCell[col] / Ring - 1;
       mapY = HitCell[col] % Ring - 1;
-      side = HitSide[col];
-      hit = HitChar[col];
+      ySide = HitSide[col] == 1;
     }
     // The face's axis picks the numbers without a branch: which side is hit is a coin toss
     // from column to column.
-    const bool ySide = side == 1;
-    float dist = WallDistance(plain && walked, ySide ? mapY : mapX, ySide ? CamY : CamX,
-                              ySide ? stepY : stepX, ySide ? rayDirY : rayDirX);
+    const float dist = WallDistance(plain && walked, ySide ? mapY : mapX, ySide ? CamY : CamX,
+                                    ySide ? stepY : stepX, ySide ? rayDirY : rayDirX);
     // No float lies between 0.001 and its nearest float, so this is dist < 0.001.
-    if (dist < 0.001f) dist = 0.001f;
+    dists[col] = dist < 0.001f ? 0.001f : dist;
+  }
+  for (int col = 0; col < ViewWidth; ++col) {
+    const float rayDirX = LastRays[col].DirX, rayDirY = LastRays[col].DirY;
+    const bool ySide = walked && HitSide[col] == 1;
+    const uint8_t hit = walked ? HitChar[col] : '[';
+    const float dist = dists[col];
     if (dist > FarthestWall) FarthestWall = dist;
     const int S = LowerEdge(plain, EyeHeight, dist);
     // A float times 100 is exact in double.
@@ -521,9 +528,8 @@ void CastWalls() {
     WalkColumns(camCell);
     WallGrid[camCell] = saved;
   }
-  alignas(16) uint16_t depths[ViewWidth];
-  FinishColumns(camInGrid, mapX0, mapY0, depths);
-  FillDepths(depths);
+  FinishColumns(camInGrid, mapX0, mapY0, WallDepths);
+  FillDepths(WallDepths);
 
   static_assert(ViewWidth % FillBlock == 0);
   for (int x = 0; x < ViewWidth; x += FillBlock) FillColumns(x, CeilingColor, FloorColor);

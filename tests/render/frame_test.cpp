@@ -111,6 +111,7 @@ TEST_F(FrameTest, BorderWallIsOpenSpaceButKeepsItsDepth) {
   }
   EXPECT_EQ(DepthBuffer[200][300], 5250);  // 52.5 cells to x = 63
   EXPECT_EQ(DepthBuffer[200][299], 5250);
+  EXPECT_EQ(WallDepths[200], 5250);
   EXPECT_GE(FarthestWall, 52.5f);
 }
 
