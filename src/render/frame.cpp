@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 
 #include "render/hud.h"
 #include "render/images.h"
@@ -160,10 +161,12 @@ struct TFourColumns {
   }
 };
 
-// Fills the frame's columns x..x+15 from their spans: the rows above every span and below
-// every span a whole cache line of the frame at a time, the others four columns at a time.
+// Fills rows fromRow..toRow - 1 of the frame's columns x..x+15 from their spans: the rows
+// above every span and below every span a whole cache line of the frame at a time, the
+// others four columns at a time.
 constexpr int FillBlock = 16;
-[[gnu::noinline]] void FillColumns(int x, uint32_t ceiling, uint32_t floor) {
+[[gnu::noinline]] void FillColumns(int x, int fromRow, int toRow, uint32_t ceiling,
+                                   uint32_t floor) {
   const __m128i ceilings = _mm_set1_epi32(static_cast<int>(ceiling));
   const __m128i floors = _mm_set1_epi32(static_cast<int>(floor));
   const int first =
@@ -171,10 +174,10 @@ constexpr int FillBlock = 16;
   const int last =
       std::min(*std::max_element(SpanEnd + x, SpanEnd + x + FillBlock), ViewHeight - 1);
   uint32_t* const top = FrameBits + x;
-  for (int y = 0; y < first; ++y)
+  for (int y = fromRow; y < first; ++y)
     for (int k = 0; k < FillBlock; k += 4)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(top + y * ViewWidth + k), ceilings);
-  for (int y = std::max(last + 1, first); y < ViewHeight; ++y)
+  for (int y = std::max(last + 1, first); y < toRow; ++y)
     for (int k = 0; k < FillBlock; k += 4)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(top + y * ViewWidth + k), floors);
 
@@ -531,8 +534,22 @@ void CastWalls() {
   FinishColumns(camInGrid, mapX0, mapY0, WallDepths);
   FillDepths(WallDepths);
 
+  // The rows that are ceiling or floor across the whole view lie together in the frame:
+  // the library fills them with the widest stores the machine has.
+  int first = ViewHeight, last = -1;
+  for (int col = 0; col < ViewWidth; ++col) {
+    first = std::min(first, SpanStart[col]);
+    last = std::max(last, std::min(SpanEnd[col], ViewHeight - 1));
+  }
+  last = std::max(last, first - 1);
+  static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+  std::wmemset(reinterpret_cast<wchar_t*>(FrameBits), static_cast<wchar_t>(CeilingColor),
+               size_t(first) * ViewWidth);
+  std::wmemset(reinterpret_cast<wchar_t*>(FrameBits + (last + 1) * ViewWidth),
+               static_cast<wchar_t>(FloorColor), size_t(ViewHeight - 1 - last) * ViewWidth);
   static_assert(ViewWidth % FillBlock == 0);
-  for (int x = 0; x < ViewWidth; x += FillBlock) FillColumns(x, CeilingColor, FloorColor);
+  for (int x = 0; x < ViewWidth; x += FillBlock)
+    FillColumns(x, first, last + 1, CeilingColor, FloorColor);
 }
 
 void RenderFrame() {
