@@ -291,16 +291,13 @@ inline __m128 Gather(const T* from, const int* columns) {
     sideY[1] = _mm_add_ps(sideY[1], _mm_andnot_ps(alongX1, deltaY[1]));
     const __m128i alongX = _mm_packs_epi32(_mm_castps_si128(alongX0), _mm_castps_si128(alongX1));
     cell = _mm_add_epi16(cell, Blend(alongX, strideX, strideY));
-    const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(cell));
-    const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(cell, cell)));
-    const unsigned any = WallGrid[low & 0xFFFF] | WallGrid[low >> 16 & 0xFFFF] |
-                         WallGrid[low >> 32 & 0xFFFF] | WallGrid[low >> 48] |
-                         WallGrid[high & 0xFFFF] | WallGrid[high >> 16 & 0xFFFF] |
-                         WallGrid[high >> 32 & 0xFFFF] | WallGrid[high >> 48];
-    if (any == 0) continue;
-
     alignas(16) uint16_t cells[Lanes];
     _mm_store_si128(reinterpret_cast<__m128i*>(cells), cell);
+    const unsigned any = WallGrid[cells[0]] | WallGrid[cells[1]] | WallGrid[cells[2]] |
+                         WallGrid[cells[3]] | WallGrid[cells[4]] | WallGrid[cells[5]] |
+                         WallGrid[cells[6]] | WallGrid[cells[7]];
+    if (any == 0) continue;
+
     const int steps = _mm_movemask_ps(alongX0) | _mm_movemask_ps(alongX1) << 4;
     int stopped = 0, parked = 0;
     for (int k = 0; k < Lanes; ++k) {
