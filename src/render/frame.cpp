@@ -360,6 +360,53 @@ inline __m128 Gather(const T* from, const int* columns) {
   }
 }
 
+// Some expressions of the rule are made in double, which is faster, and the long double
+// is made only where the two could round to different floats: the double's error is a few
+// units in its last place, the long double's far less, so when the double lies more than
+// 32 of its units from every midpoint between two floats, both round to the float nearest
+// the exact value. NearestFloat says whether r lies so far (and among the normal floats)
+// and gives its float.
+inline bool NearestFloat(double r, float& f) {
+  uint64_t bits;
+  std::memcpy(&bits, &r, sizeof bits);
+  // The low 29 bits of the significand are those below a float's: a midpoint has 1 and 28 0s.
+  const int64_t fromMidpoint = int64_t(bits & 0x1FFFFFFF) - 0x10000000;
+  f = static_cast<float>(r);
+  return (fromMidpoint > 32 || fromMidpoint < -32) && std::fabs(r) >= 0x1p-126 &&
+         std::fabs(r) < 0x1p127;
+}
+
+// SqrtApprox with its two steps in double where that is sure to give the same float (it
+// gives SqrtApprox's bits for every one of the 2^32 floats).
+inline float SqrtApproxFast(float x) {
+  const float half = x * 0.5f;
+  uint32_t i;
+  std::memcpy(&i, &x, sizeof i);
+  i = 0x5F3759DFu - (i >> 1);
+  float y;
+  std::memcpy(&y, &i, sizeof y);
+  float newton, root;
+  if (!NearestFloat(double(y) * (1.5 - double(half) * y * y), newton) ||
+      !NearestFloat(1.0 / newton, root))
+    return SqrtApprox(x);
+  return root;
+}
+
+// PlaneX or PlaneY times cameraX plus DirX or DirY, as the rule makes it.
+inline float RayComponent(float plane, float cameraX, float dir) {
+  float f;
+  if (NearestFloat(double(plane) * cameraX + dir, f)) return f;
+  return static_cast<float>(static_cast<long double>(plane) * cameraX + dir);
+}
+
+// The length of the ray between two grid lines across the other axis: SqrtApprox(sq2 / sq1 + 1).
+inline float StepLength(float sq1, float sq2) {
+  float f;
+  if (!NearestFloat(double(sq2) / sq1 + 1, f))
+    f = static_cast<float>(static_cast<long double>(sq2) / sq1 + 1);
+  return SqrtApproxFast(f);
+}
+
 // The rays of all columns and their step lengths, which depend on the view's direction
 // alone: made again only when it has turned.
 float RaysDirX, RaysDirY;
@@ -374,14 +421,14 @@ bool RaysMade = false;
   RaysMade = true;
   for (int col = 0; col < ViewWidth; ++col) {
     const float cameraX = CameraXs.Of[col];
-    float rayDirX = static_cast<float>(static_cast<long double>(PlaneX) * cameraX + DirX);
-    float rayDirY = static_cast<float>(static_cast<long double>(PlaneY) * cameraX + DirY);
+    float rayDirX = RayComponent(PlaneX, cameraX, DirX);
+    float rayDirY = RayComponent(PlaneY, cameraX, DirY);
     if (rayDirY == 0.0f) rayDirY = 0.00001f;
     if (rayDirX == 0.0f) rayDirX = 0.00001f;
     LastRays[col] = {cameraX, rayDirX, rayDirY};
     const float sqX = rayDirX * rayDirX, sqY = rayDirY * rayDirY;
-    WalkDeltaX[col] = SqrtApprox(static_cast<float>(static_cast<long double>(sqY) / sqX + 1));
-    WalkDeltaY[col] = SqrtApprox(static_cast<float>(static_cast<long double>(sqX) / sqY + 1));
+    WalkDeltaX[col] = StepLength(sqX, sqY);
+    WalkDeltaY[col] = StepLength(sqY, sqX);
     WalkStrideX[col] = rayDirX < 0 ? -Ring : Ring;
     WalkStrideY[col] = rayDirY < 0 ? -1 : 1;
   }
