@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <type_traits>
 
 #include "render/hud.h"
 #include "render/images.h"
@@ -130,7 +131,7 @@ struct TFourColumns {
         T2(SpanTexels[x + 2]),
         T3(SpanTexels[x + 3]) {}
 
-  // The texels of the rows of the four lanes (a lane's row below 0 reads texel 0).
+  // The texels of the four lanes' rows.
   __m128i Texels(__m128i rows) const {
     const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(rows));
     const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(rows, rows)));
@@ -250,7 +251,7 @@ inline __m128 Blend(__m128i mask, __m128 to, __m128 from) {
 }
 template <typename T>
 inline __m128 Gather(const T* from, const int* columns) {
-  if constexpr (sizeof(T) == 4 && T(0.5) != T(0))
+  if constexpr (std::is_floating_point_v<T>)
     return _mm_set_ps(from[columns[3]], from[columns[2]], from[columns[1]], from[columns[0]]);
   else
     return _mm_castsi128_ps(
@@ -354,8 +355,7 @@ inline __m128 Gather(const T* from, const int* columns) {
   for (int col = 0; col < ViewWidth; ++col, to += Group) {
     const __m128i v = _mm_set1_epi16(static_cast<short>(depths[col]));
     const int end = col + 1 < ViewWidth ? Group : Group - 8;
-    int k = 0;
-    for (; k < end; k += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), v);
+    for (int k = 0; k < end; k += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), v);
     if (col + 1 == ViewWidth) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + Group - 8), v);
   }
 }
