@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
+#include <type_traits>
 
 #include "render/hud.h"
 #include "render/images.h"
@@ -18,6 +20,8 @@
 // the pictures match to the last pixel wherever the rounding decides a row or a column.
 // Single operations on two floats are written in float: their one rounding is the same. A
 // decimal constant is not a float, though: 0.005 joins an expression as a long double.
+// Where double precision gives the same bits for every input, shown beside the code, the
+// caster divides in double instead: the x87 division is several times as slow.
 
 namespace {
 uint32_t FrameStore[ViewWidth * ViewHeight];
@@ -28,6 +32,7 @@ QImage FrameImage;
 int32_t PixelIndex[ViewWidth * ViewHeight];
 uint16_t DepthBuffer[ViewWidth][ViewHeight + 1];
 float FarthestWall;
+uint16_t WallDepths[ViewWidth];
 TViewRect ViewRect;
 
 void InitFrameBuffer() {
@@ -82,10 +87,19 @@ namespace {
 // a camera on the grid's outer edge (an unplaced slot sits at 0, 0) still has its rays end,
 // and 0 for every cell that is not a wall. Cell (x, y) is WallGrid[(x + 1) * Ring + y + 1].
 constexpr int Ring = MapSize + 2;
-uint8_t WallGrid[Ring * Ring];
+// Past the ring, one empty cell where a lane whose ray has stopped waits for the walk to end.
+constexpr int ParkedCell = Ring * Ring;
+uint8_t WallGrid[Ring * Ring + 1];
+// The map that WallGrid was made from: it is made again only when the map has changed.
+uint8_t WallGridSource[MapSize * MapSize];
+bool WallGridMade = false;
 
-void FillWallGrid() {
-  std::memset(WallGrid, '[', sizeof WallGrid);
+[[gnu::noinline]] void FillWallGrid() {
+  if (WallGridMade && std::memcmp(WallGridSource, MapGrid, sizeof MapGrid) == 0) return;
+  std::memcpy(WallGridSource, MapGrid, sizeof MapGrid);
+  WallGridMade = true;
+  std::memset(WallGrid, '[', Ring * Ring);
+  WallGrid[ParkedCell] = 0;
   for (int x = 0; x < MapSize; ++x)
     for (int y = 0; y < MapSize; ++y) {
       const uint8_t c = MapGrid[x * MapSize + y];
@@ -100,10 +114,8 @@ alignas(16) int32_t SpanStart[ViewWidth], SpanEnd[ViewWidth];
 alignas(16) float TexStart[ViewWidth], TexStep[ViewWidth];
 const uint32_t* SpanTexels[ViewWidth];
 
-// One row of four of the frame's columns from their spans: ceiling, texel or floor in each
-// lane. The four texPos run in the lanes of one vector: each lane makes the same
-// single-precision additions as a column walked by itself would, and a lane outside its
-// span adds +0, which changes nothing.
+// Four of the frame's columns from their spans: the four texPos run in the lanes of one
+// vector, each lane making the same single-precision additions as its column alone.
 struct TFourColumns {
   __m128i Start, End;
   __m128 Pos, Step;
@@ -119,46 +131,71 @@ struct TFourColumns {
         T2(SpanTexels[x + 2]),
         T3(SpanTexels[x + 3]) {}
 
-  __m128i Row(__m128i y, __m128i ceilings, __m128i floors) {
-    const __m128i above = _mm_cmpgt_epi32(Start, y), below = _mm_cmpgt_epi32(y, End);
-    const __m128i wall = _mm_andnot_si128(_mm_or_si128(above, below), _mm_set1_epi32(-1));
-    // Lanes outside their span read texel 0, which is not shown.
-    alignas(16) int32_t row[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(row), _mm_and_si128(_mm_cvttps_epi32(Pos), wall));
-    const __m128i texels =
-        _mm_set_epi32(static_cast<int>(T3[row[3]]), static_cast<int>(T2[row[2]]),
-                      static_cast<int>(T1[row[1]]), static_cast<int>(T0[row[0]]));
-    Pos = _mm_add_ps(Pos, _mm_and_ps(Step, _mm_castsi128_ps(wall)));
+  // The texels of the four lanes' rows.
+  __m128i Texels(__m128i rows) const {
+    const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(rows));
+    const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(rows, rows)));
+    const __m128i t01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(T0[uint32_t(low)])),
+                                           _mm_cvtsi32_si128(static_cast<int>(T1[low >> 32])));
+    const __m128i t23 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(T2[uint32_t(high)])),
+                                           _mm_cvtsi32_si128(static_cast<int>(T3[high >> 32])));
+    return _mm_unpacklo_epi64(t01, t23);
+  }
+
+  // Row y, where a lane may show ceiling, texel or floor: a lane outside its span adds +0
+  // to its texPos, which changes nothing, and reads texel 0, which is not shown.
+  __m128i Row(int y, __m128i ceilings, __m128i floors) {
+    const __m128i yv = _mm_set1_epi32(y);
+    const __m128i above = _mm_cmpgt_epi32(Start, yv), below = _mm_cmpgt_epi32(yv, End);
+    const __m128i outside = _mm_or_si128(above, below);
+    const __m128i texels = Texels(_mm_andnot_si128(outside, _mm_cvttps_epi32(Pos)));
+    Pos = _mm_add_ps(Pos, _mm_andnot_ps(_mm_castsi128_ps(outside), Step));
     return _mm_or_si128(_mm_or_si128(_mm_and_si128(above, ceilings), _mm_and_si128(below, floors)),
-                        _mm_and_si128(wall, texels));
+                        _mm_andnot_si128(outside, texels));
+  }
+
+  // A row in which all four lanes show their walls.
+  __m128i WallRow() {
+    const __m128i texels = Texels(_mm_cvttps_epi32(Pos));
+    Pos = _mm_add_ps(Pos, Step);
+    return texels;
   }
 };
 
-// Fills the frame's columns x..x+15 from their spans, row by row, so that every row writes
-// one whole cache line of the frame at once.
+// Fills rows fromRow..toRow - 1 of the frame's columns x..x+15 from their spans: the rows
+// above every span and below every span a whole cache line of the frame at a time, the
+// others four columns at a time.
 constexpr int FillBlock = 16;
-void FillColumns(int x, uint32_t ceiling, uint32_t floor) {
+[[gnu::noinline]] void FillColumns(int x, int fromRow, int toRow, uint32_t ceiling,
+                                   uint32_t floor) {
   const __m128i ceilings = _mm_set1_epi32(static_cast<int>(ceiling));
   const __m128i floors = _mm_set1_epi32(static_cast<int>(floor));
-  const int first = *std::min_element(SpanStart + x, SpanStart + x + FillBlock);
-  const int last = *std::max_element(SpanEnd + x, SpanEnd + x + FillBlock);
-  TFourColumns c0(x), c1(x + 4), c2(x + 8), c3(x + 12);
-  auto* to = reinterpret_cast<__m128i*>(FrameBits + x);
-  constexpr int Line = ViewWidth / 4;
-  const int ceilingRows = std::min(first, ViewHeight);
-  int y = 0;
-  for (; y < ceilingRows; ++y, to += Line)
-    for (int k = 0; k < 4; ++k) _mm_storeu_si128(to + k, ceilings);
-  const int spanRows = std::min(last, ViewHeight - 1);
-  for (; y <= spanRows; ++y, to += Line) {
-    const __m128i yv = _mm_set1_epi32(y);
-    _mm_storeu_si128(to, c0.Row(yv, ceilings, floors));
-    _mm_storeu_si128(to + 1, c1.Row(yv, ceilings, floors));
-    _mm_storeu_si128(to + 2, c2.Row(yv, ceilings, floors));
-    _mm_storeu_si128(to + 3, c3.Row(yv, ceilings, floors));
+  const int first =
+      std::min(*std::min_element(SpanStart + x, SpanStart + x + FillBlock), ViewHeight);
+  const int last =
+      std::min(*std::max_element(SpanEnd + x, SpanEnd + x + FillBlock), ViewHeight - 1);
+  uint32_t* const top = FrameBits + x;
+  for (int y = fromRow; y < first; ++y)
+    for (int k = 0; k < FillBlock; k += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(top + y * ViewWidth + k), ceilings);
+  for (int y = std::max(last + 1, first); y < toRow; ++y)
+    for (int k = 0; k < FillBlock; k += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(top + y * ViewWidth + k), floors);
+
+  for (int g = 0; g < FillBlock; g += 4) {
+    TFourColumns c(x + g);
+    auto* to = reinterpret_cast<__m128i*>(top + g);
+    // The rows a..b that all four show of their walls need no masks.
+    const int* s = SpanStart + x + g;
+    const int* e = SpanEnd + x + g;
+    int a = std::max(std::max(s[0], s[1]), std::max(s[2], s[3]));
+    int b = std::min(std::min(std::min(e[0], e[1]), std::min(e[2], e[3])), last);
+    if (a > b) a = last + 1, b = last;
+    int y = first;
+    for (; y < a; ++y) _mm_storeu_si128(to + y * (ViewWidth / 4), c.Row(y, ceilings, floors));
+    for (; y <= b; ++y) _mm_storeu_si128(to + y * (ViewWidth / 4), c.WallRow());
+    for (; y <= last; ++y) _mm_storeu_si128(to + y * (ViewWidth / 4), c.Row(y, ceilings, floors));
   }
-  for (; y < ViewHeight; ++y, to += Line)
-    for (int k = 0; k < 4; ++k) _mm_storeu_si128(to + k, floors);
 }
 
 // Texel 0 of a texture column that no column shows, for the open border.
@@ -168,78 +205,326 @@ const uint32_t NoTexels[1] = {0};
 
 TRay LastRays[ViewWidth];
 
-void CastWalls() {
-  const int mapX0 = static_cast<int>(CamX), mapY0 = static_cast<int>(CamY);
-  FarthestWall = 0.0f;
-  PlaneX = -DirY * PlaneScale;
-  PlaneY = DirX * PlaneScale;
-  float cameraX = -1.0f;
+namespace {
 
-  // A camera inside a wall cell (a spectator may fly there) sees out of it.
-  FillWallGrid();
-  const bool camInGrid = static_cast<unsigned>(mapX0) < unsigned(MapSize) &&
-                         static_cast<unsigned>(mapY0) < unsigned(MapSize);
-  if (camInGrid) WallGrid[(mapX0 + 1) * Ring + mapY0 + 1] = 0;
+// The camera-plane offset of every column: the same 400 values in every frame, because the
+// step 0.005 is added to the float of the column before, from -1.
+struct TCameraXs {
+  float Of[ViewWidth];
+  TCameraXs() {
+    float cameraX = -1.0f;
+    for (float& c : Of) {
+      c = cameraX;
+      // The step is the exact decimal, not its nearest float: the sum is rounded once.
+      cameraX = static_cast<float>(cameraX + 0.005L);
+    }
+  }
+};
+const TCameraXs CameraXs;
 
+// The grid walk of every column, set up for all columns before any walks: sideX, sideY and
+// the step lengths, and how far the cell index moves for a step in x and in y.
+alignas(16) float WalkSideX[ViewWidth], WalkSideY[ViewWidth];
+alignas(16) float WalkDeltaX[ViewWidth], WalkDeltaY[ViewWidth];
+alignas(16) int32_t WalkStrideX[ViewWidth], WalkStrideY[ViewWidth];
+// Where each walk stopped: the cell's index in WallGrid, its character and the side
+// (0: reached by a step in x, 1: in y).
+int32_t HitCell[ViewWidth];
+uint8_t HitChar[ViewWidth], HitSide[ViewWidth];
+
+// Lane masks of four lanes, by bit.
+struct TLaneMasks {
+  __m128i Of[16];
+  TLaneMasks() {
+    for (int bits = 0; bits < 16; ++bits)
+      Of[bits] =
+          _mm_set_epi32(bits & 8 ? -1 : 0, bits & 4 ? -1 : 0, bits & 2 ? -1 : 0, bits & 1 ? -1 : 0);
+  }
+};
+const TLaneMasks LaneMasks;
+
+inline __m128i Blend(__m128i mask, __m128i to, __m128i from) {
+  return _mm_or_si128(_mm_and_si128(mask, to), _mm_andnot_si128(mask, from));
+}
+inline __m128 Blend(__m128i mask, __m128 to, __m128 from) {
+  return _mm_castsi128_ps(Blend(mask, _mm_castps_si128(to), _mm_castps_si128(from)));
+}
+template <typename T>
+inline __m128 Gather(const T* from, const int* columns) {
+  if constexpr (std::is_floating_point_v<T>)
+    return _mm_set_ps(from[columns[3]], from[columns[2]], from[columns[1]], from[columns[0]]);
+  else
+    return _mm_castsi128_ps(
+        _mm_set_epi32(from[columns[3]], from[columns[2]], from[columns[1]], from[columns[0]]));
+}
+
+// Walks the grid for all columns from the cell start, eight at a time in the lanes of two
+// vectors. Each lane makes the same single-precision additions and comparisons as a column
+// walked by itself (a lane that does not step adds +0, which leaves the same number). A lane
+// whose ray stops takes up the next column not yet walked, or, when none is left, parks on
+// the empty cell past the ring with no stride: the common step, in which no ray stops,
+// tests one byte per lane and takes no other branch.
+[[gnu::noinline]] void WalkColumns(int start) {
+  constexpr int Lanes = 8;
+  // Lanes 0..3 in the first vector of each pair, 4..7 in the second; the cell indices
+  // and their strides, all below 32768, in the eight halves of one vector.
+  __m128 sideX[2], sideY[2], deltaX[2], deltaY[2];
+  __m128i strideX, strideY, cell = _mm_set1_epi16(static_cast<short>(start));
+  for (int v = 0; v < 2; ++v) {
+    sideX[v] = _mm_load_ps(WalkSideX + 4 * v);
+    sideY[v] = _mm_load_ps(WalkSideY + 4 * v);
+    deltaX[v] = _mm_load_ps(WalkDeltaX + 4 * v);
+    deltaY[v] = _mm_load_ps(WalkDeltaY + 4 * v);
+  }
+  strideX = _mm_packs_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideX)),
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideX + 4)));
+  strideY = _mm_packs_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideY)),
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(WalkStrideY + 4)));
+  int column[Lanes];
+  for (int k = 0; k < Lanes; ++k) column[k] = k;
+  int next = Lanes, walking = Lanes;
+  for (;;) {
+    const __m128 alongX0 = _mm_cmplt_ps(sideX[0], sideY[0]);
+    const __m128 alongX1 = _mm_cmplt_ps(sideX[1], sideY[1]);
+    sideX[0] = _mm_add_ps(sideX[0], _mm_and_ps(alongX0, deltaX[0]));
+    sideY[0] = _mm_add_ps(sideY[0], _mm_andnot_ps(alongX0, deltaY[0]));
+    sideX[1] = _mm_add_ps(sideX[1], _mm_and_ps(alongX1, deltaX[1]));
+    sideY[1] = _mm_add_ps(sideY[1], _mm_andnot_ps(alongX1, deltaY[1]));
+    const __m128i alongX = _mm_packs_epi32(_mm_castps_si128(alongX0), _mm_castps_si128(alongX1));
+    cell = _mm_add_epi16(cell, Blend(alongX, strideX, strideY));
+    alignas(16) uint16_t cells[Lanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(cells), cell);
+    const unsigned any = WallGrid[cells[0]] | WallGrid[cells[1]] | WallGrid[cells[2]] |
+                         WallGrid[cells[3]] | WallGrid[cells[4]] | WallGrid[cells[5]] |
+                         WallGrid[cells[6]] | WallGrid[cells[7]];
+    if (any == 0) continue;
+
+    const int steps = _mm_movemask_ps(alongX0) | _mm_movemask_ps(alongX1) << 4;
+    int stopped = 0, parked = 0;
+    for (int k = 0; k < Lanes; ++k) {
+      const uint8_t hit = WallGrid[cells[k]];
+      if (hit == 0) continue;
+      int& col = column[k];
+      HitCell[col] = cells[k];
+      HitChar[col] = hit;
+      HitSide[col] = (steps >> k & 1) ? 0 : 1;
+      if (next < ViewWidth) {
+        col = next++;
+        stopped |= 1 << k;
+      } else {
+        parked |= 1 << k;
+        --walking;
+      }
+    }
+    if (walking == 0) return;
+    if (stopped != 0) {
+      for (int v = 0; v < 2; ++v) {
+        const int lanes = stopped >> 4 * v & 0xF;
+        if (lanes == 0) continue;
+        const __m128i m = LaneMasks.Of[lanes];
+        const int* cols = column + 4 * v;
+        sideX[v] = Blend(m, Gather(WalkSideX, cols), sideX[v]);
+        sideY[v] = Blend(m, Gather(WalkSideY, cols), sideY[v]);
+        deltaX[v] = Blend(m, Gather(WalkDeltaX, cols), deltaX[v]);
+        deltaY[v] = Blend(m, Gather(WalkDeltaY, cols), deltaY[v]);
+      }
+      const __m128i m = _mm_packs_epi32(LaneMasks.Of[stopped & 0xF], LaneMasks.Of[stopped >> 4]);
+      const __m128i toX = _mm_packs_epi32(_mm_castps_si128(Gather(WalkStrideX, column)),
+                                          _mm_castps_si128(Gather(WalkStrideX, column + 4)));
+      const __m128i toY = _mm_packs_epi32(_mm_castps_si128(Gather(WalkStrideY, column)),
+                                          _mm_castps_si128(Gather(WalkStrideY, column + 4)));
+      strideX = Blend(m, toX, strideX);
+      strideY = Blend(m, toY, strideY);
+      cell = Blend(m, _mm_set1_epi16(static_cast<short>(start)), cell);
+    }
+    if (parked != 0) {
+      const __m128i m = _mm_packs_epi32(LaneMasks.Of[parked & 0xF], LaneMasks.Of[parked >> 4]);
+      strideX = _mm_andnot_si128(m, strideX);
+      strideY = _mm_andnot_si128(m, strideY);
+      cell = Blend(m, _mm_set1_epi16(static_cast<short>(ParkedCell)), cell);
+    }
+  }
+}
+
+// Every entry of a column's group of DepthBuffer is the column's wall depth. The groups
+// lie one after the other, so they are written in one run of 16-byte stores; the last
+// store of a group reaches into the next one, which its own stores then write over.
+[[gnu::noinline]] void FillDepths(const uint16_t* depths) {
+  constexpr int Group = ViewHeight + 1;
+  uint16_t* to = &DepthBuffer[0][0];
+  for (int col = 0; col < ViewWidth; ++col, to += Group) {
+    const __m128i v = _mm_set1_epi16(static_cast<short>(depths[col]));
+    const int end = col + 1 < ViewWidth ? Group : Group - 8;
+    for (int k = 0; k < end; k += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), v);
+    if (col + 1 == ViewWidth) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + Group - 8), v);
+  }
+}
+
+// Some expressions of the rule are made in double, which is faster, and the long double
+// is made only where the two could round to different floats: the double's error is a few
+// units in its last place, the long double's far less, so when the double lies more than
+// 32 of its units from every midpoint between two floats, both round to the float nearest
+// the exact value. NearestFloat says whether r lies so far (and among the normal floats)
+// and gives its float.
+inline bool NearestFloat(double r, float& f) {
+  uint64_t bits;
+  std::memcpy(&bits, &r, sizeof bits);
+  // The low 29 bits of the significand are those below a float's: a midpoint has 1 and 28 0s.
+  const int64_t fromMidpoint = int64_t(bits & 0x1FFFFFFF) - 0x10000000;
+  f = static_cast<float>(r);
+  return (fromMidpoint > 32 || fromMidpoint < -32) && std::fabs(r) >= 0x1p-126 &&
+         std::fabs(r) < 0x1p127;
+}
+
+// SqrtApprox with its two steps in double where that is sure to give the same float (it
+// gives SqrtApprox's bits for every one of the 2^32 floats).
+inline float SqrtApproxFast(float x) {
+  const float half = x * 0.5f;
+  uint32_t i;
+  std::memcpy(&i, &x, sizeof i);
+  i = 0x5F3759DFu - (i >> 1);
+  float y;
+  std::memcpy(&y, &i, sizeof y);
+  float newton, root;
+  if (!NearestFloat(double(y) * (1.5 - double(half) * y * y), newton) ||
+      !NearestFloat(1.0 / newton, root))
+    return SqrtApprox(x);
+  return root;
+}
+
+// PlaneX or PlaneY times cameraX plus DirX or DirY, as the rule makes it.
+inline float RayComponent(float plane, float cameraX, float dir) {
+  float f;
+  if (NearestFloat(double(plane) * cameraX + dir, f)) return f;
+  return static_cast<float>(static_cast<long double>(plane) * cameraX + dir);
+}
+
+// The length of the ray between two grid lines across the other axis: SqrtApprox(sq2 / sq1 + 1).
+inline float StepLength(float sq1, float sq2) {
+  float f;
+  if (!NearestFloat(double(sq2) / sq1 + 1, f))
+    f = static_cast<float>(static_cast<long double>(sq2) / sq1 + 1);
+  return SqrtApproxFast(f);
+}
+
+// The rays of all columns and their step lengths, which depend on the view's direction
+// alone: made again only when it has turned.
+float RaysDirX, RaysDirY;
+bool RaysMade = false;
+
+[[gnu::noinline]] void SetUpRays() {
+  if (RaysMade && std::memcmp(&RaysDirX, &DirX, sizeof DirX) == 0 &&
+      std::memcmp(&RaysDirY, &DirY, sizeof DirY) == 0)
+    return;
+  RaysDirX = DirX;
+  RaysDirY = DirY;
+  RaysMade = true;
   for (int col = 0; col < ViewWidth; ++col) {
-    float rayDirX = static_cast<float>(static_cast<long double>(PlaneX) * cameraX + DirX);
-    float rayDirY = static_cast<float>(static_cast<long double>(PlaneY) * cameraX + DirY);
+    const float cameraX = CameraXs.Of[col];
+    float rayDirX = RayComponent(PlaneX, cameraX, DirX);
+    float rayDirY = RayComponent(PlaneY, cameraX, DirY);
     if (rayDirY == 0.0f) rayDirY = 0.00001f;
     if (rayDirX == 0.0f) rayDirX = 0.00001f;
     LastRays[col] = {cameraX, rayDirX, rayDirY};
-    int mapX = mapX0, mapY = mapY0;
     const float sqX = rayDirX * rayDirX, sqY = rayDirY * rayDirY;
-    const float deltaX = SqrtApprox(static_cast<float>(static_cast<long double>(sqY) / sqX + 1));
-    const float deltaY = SqrtApprox(static_cast<float>(static_cast<long double>(sqX) / sqY + 1));
-    int stepX, stepY;
-    float sideX, sideY;
-    if (rayDirX < 0) {
-      stepX = -1;
-      sideX = static_cast<float>((static_cast<long double>(CamX) - mapX) * deltaX);
-    } else {
-      stepX = 1;
-      sideX = static_cast<float>((static_cast<long double>(mapX) + 1 - CamX) * deltaX);
-    }
-    if (rayDirY < 0) {
-      stepY = -1;
-      sideY = static_cast<float>((static_cast<long double>(CamY) - mapY) * deltaY);
-    } else {
-      stepY = 1;
-      sideY = static_cast<float>((static_cast<long double>(mapY) + 1 - CamY) * deltaY);
-    }
+    WalkDeltaX[col] = StepLength(sqX, sqY);
+    WalkDeltaY[col] = StepLength(sqY, sqX);
+    WalkStrideX[col] = rayDirX < 0 ? -Ring : Ring;
+    WalkStrideY[col] = rayDirY < 0 ? -1 : 1;
+  }
+}
 
-    // A camera outside the grid and its ring looks at the border at once.
-    int side = 0;
-    uint8_t hit = '[';
-    if (mapX >= -1 && mapX <= MapSize && mapY >= -1 && mapY <= MapSize) {
-      // Which axis steps is a coin toss along most rays; taken without a branch, it costs
-      // no mispredicted jump per cell.
-      const int strideX = stepX * Ring;
-      int cell = (mapX + 1) * Ring + mapY + 1;
-      while ((hit = WallGrid[cell]) == 0) {
-        const bool alongX = sideX < sideY;
-        const float nextX = sideX + deltaX, nextY = sideY + deltaY;
-        sideX = alongX ? nextX : sideX;
-        sideY = alongX ? sideY : nextY;
-        mapX += alongX ? stepX : 0;
-        mapY += alongX ? 0 : stepY;
-        cell += alongX ? strideX : stepY;
-        side = alongX ? 0 : 1;
-      }
-    }
-
-    float dist;
-    if (side == 1)
-      dist =
-          static_cast<float>((static_cast<long double>(mapY) - CamY + (1 - stepY) / 2) / rayDirY);
+// Where the walks start: the ray lengths to the first grid line in x and in y.
+[[gnu::noinline]] void SetUpSides(int mapX0, int mapY0) {
+  for (int col = 0; col < ViewWidth; ++col) {
+    const float deltaX = WalkDeltaX[col], deltaY = WalkDeltaY[col];
+    if (WalkStrideX[col] < 0)
+      WalkSideX[col] = static_cast<float>((static_cast<long double>(CamX) - mapX0) * deltaX);
     else
-      dist =
-          static_cast<float>((static_cast<long double>(mapX) - CamX + (1 - stepX) / 2) / rayDirX);
-    if (dist < 0.001L) dist = 0.001f;
+      WalkSideX[col] = static_cast<float>((static_cast<long double>(mapX0) + 1 - CamX) * deltaX);
+    if (WalkStrideY[col] < 0)
+      WalkSideY[col] = static_cast<float>((static_cast<long double>(CamY) - mapY0) * deltaY);
+    else
+      WalkSideY[col] = static_cast<float>((static_cast<long double>(mapY0) + 1 - CamY) * deltaY);
+  }
+}
+
+// From where each ray stopped: its distance, the column's depth and what the column shows.
+// Three of a column's numbers in double precision where that gives the same result as the
+// long double of the rule, and in long double where it may not:
+// - With the camera's coordinates free of bits below 2^-43, map - cam + k is exact in both,
+//   so the distance is one quotient rounded to float. A quotient of a numerator of at most
+//   52 bits by a float lies on a float midpoint or at least 2^-51 of itself away from every
+//   one, farther than double's rounding error: both round to the same float.
+// - Trunc(300 / dist) is an integer quotient exactly or lies 2^-24 or more from every
+//   integer: the same in both.
+// - Trunc(eye / dist * 1.25) lies 2^-24 or more from every integer unless it is one, and
+//   then the two roundings before the truncation decide it: a result within 2^-30 of an
+//   integer is made again in long double.
+inline float WallDistance(bool plain, int map, float cam, int step, float rayDir) {
+  if (plain) return static_cast<float>((double(map) - cam + (1 - step) / 2) / rayDir);
+  return static_cast<float>((static_cast<long double>(map) - cam + (1 - step) / 2) / rayDir);
+}
+
+inline int LowerEdge(bool plain, uint8_t eye, float dist) {
+  if (plain) {
+    const double s = double(eye) / dist * 1.25;
+    const double fraction = s - double(static_cast<int64_t>(s));
+    if (fraction > 0x1p-30 && fraction < 1 - 0x1p-30) return static_cast<int>(s);
+  }
+  return static_cast<int>(static_cast<long double>(eye) / dist * 1.25L);
+}
+
+// cam + dist * rayDir, rounded once to float from its exact value in long double. In double
+// the product is exact too and the sum is rounded once: the nearest double to the sum rounds
+// to the same float as the nearest long double does unless it lies on a midpoint between
+// two floats (or beyond the range of normal floats), and then the sum is made in long double.
+inline float CrossingPoint(float cam, float dist, float rayDir) {
+  const double sum = cam + double(dist) * rayDir;
+  uint64_t bits;
+  std::memcpy(&bits, &sum, sizeof bits);
+  const bool midpoint = (bits & 0x1FFFFFFF) == 0x10000000;
+  if (!midpoint && std::fabs(sum) >= 0x1p-126 && std::fabs(sum) < 0x1p127)
+    return static_cast<float>(sum);
+  return static_cast<float>(cam + static_cast<long double>(dist) * rayDir);
+}
+
+// True when x has no bits below 2^-43, so that an integer of -1..65 less x is exact in double.
+inline bool NoTinyBits(float x) {
+  return x == 0.0f || (std::fabs(x) >= 0x1p-20f && std::fabs(x) < 64.5f);
+}
+
+// From where each ray stopped: its distance, the column's depth and what the column shows.
+[[gnu::noinline]] void FinishColumns(bool walked, int mapX0, int mapY0, uint16_t* depths) {
+  const bool plain = NoTinyBits(CamX) && NoTinyBits(CamY);
+  // The distances first, all columns apart from each other, so that their divisions overlap.
+  float dists[ViewWidth];
+  for (int col = 0; col < ViewWidth; ++col) {
+    const float rayDirX = LastRays[col].DirX, rayDirY = LastRays[col].DirY;
+    const int stepX = rayDirX < 0 ? -1 : 1, stepY = rayDirY < 0 ? -1 : 1;
+    int mapX = mapX0, mapY = mapY0;
+    bool ySide = false;
+    if (walked) {
+      mapX = HitCell[col] / Ring - 1;
+      mapY = HitCell[col] % Ring - 1;
+      ySide = HitSide[col] == 1;
+    }
+    // The face's axis picks the numbers without a branch: which side is hit is a coin toss
+    // from column to column.
+    const float dist = WallDistance(plain && walked, ySide ? mapY : mapX, ySide ? CamY : CamX,
+                                    ySide ? stepY : stepX, ySide ? rayDirY : rayDirX);
+    // No float lies between 0.001 and its nearest float, so this is dist < 0.001.
+    dists[col] = dist < 0.001f ? 0.001f : dist;
+  }
+  for (int col = 0; col < ViewWidth; ++col) {
+    const float rayDirX = LastRays[col].DirX, rayDirY = LastRays[col].DirY;
+    const bool ySide = walked && HitSide[col] == 1;
+    const uint8_t hit = walked ? HitChar[col] : '[';
+    const float dist = dists[col];
     if (dist > FarthestWall) FarthestWall = dist;
-    const int S = static_cast<int>(static_cast<long double>(EyeHeight) / dist * 1.25L);
-    const uint16_t depth = static_cast<uint16_t>(static_cast<int64_t>(dist * 100.0L));
-    std::fill_n(DepthBuffer[col], ViewHeight + 1, depth);
+    const int S = LowerEdge(plain, EyeHeight, dist);
+    // A float times 100 is exact in double.
+    depths[col] = static_cast<uint16_t>(static_cast<int64_t>(dist * 100.0));
     if (hit == '[') {
       // The border is open space: sky and ground meet at the horizon row.
       SpanStart[col] = 151;
@@ -248,28 +533,67 @@ void CastWalls() {
       SpanTexels[col] = NoTexels;
     } else {
       const TWallTexture& T = WallTextures[hit];
-      const int V = static_cast<int>(300.0L / dist);
+      const int V = static_cast<int>(300.0 / dist);
       const int top = 150 - V + S;
       const int bottom = std::min(top + V, ViewHeight - 1);
       const int first = std::max(top, 0);
-      float wallX = side == 1 ? static_cast<float>(CamX + static_cast<long double>(dist) * rayDirX)
-                              : static_cast<float>(CamY + static_cast<long double>(dist) * rayDirY);
+      float wallX = CrossingPoint(ySide ? CamX : CamY, dist, ySide ? rayDirX : rayDirY);
       wallX = wallX - static_cast<float>(static_cast<int64_t>(wallX));
-      int texX = static_cast<int>(static_cast<long double>(T.Width) * wallX);
-      if ((side == 1 && rayDirY > 0) || (side == 0 && rayDirX < 0)) texX = T.Width - texX - 1;
+      // A 16-bit integer times a float is exact in double.
+      int texX = static_cast<int>(double(T.Width) * wallX);
+      if (ySide ? rayDirY > 0 : rayDirX < 0) texX = T.Width - texX - 1;
       const float texStep = static_cast<float>(T.Height) / static_cast<float>(V + 1);
       SpanStart[col] = std::min(first, ViewHeight);
       SpanEnd[col] = std::max(bottom, first - 1);
       TexStart[col] = top < 0 ? static_cast<float>(-top) * texStep : 0.0f;
       TexStep[col] = texStep;
-      SpanTexels[col] = side == 1 ? T.DarkPixels[texX] : T.Pixels[texX];
+      SpanTexels[col] = (ySide ? T.DarkPixels : T.Pixels)[texX];
     }
-    // The step is the exact decimal, not its nearest float: the sum is rounded once.
-    cameraX = static_cast<float>(cameraX + 0.005L);
   }
+}
 
+}  // namespace
+
+void CastWalls() {
+  const int mapX0 = static_cast<int>(CamX), mapY0 = static_cast<int>(CamY);
+  FarthestWall = 0.0f;
+  PlaneX = -DirY * PlaneScale;
+  PlaneY = DirX * PlaneScale;
+
+  // A camera inside a wall cell (a spectator may fly there) sees out of it.
+  FillWallGrid();
+  const bool camInGrid = static_cast<unsigned>(mapX0) < unsigned(MapSize) &&
+                         static_cast<unsigned>(mapY0) < unsigned(MapSize);
+  const int camCell = (mapX0 + 1) * Ring + mapY0 + 1;
+  SetUpRays();
+  SetUpSides(mapX0, mapY0);
+  // The camera's own cell is tested first and never stops a ray in the grid. A camera
+  // outside the grid, or on its ring, looks at the border at once.
+  if (camInGrid) {
+    const uint8_t saved = WallGrid[camCell];
+    WallGrid[camCell] = 0;
+    WalkColumns(camCell);
+    WallGrid[camCell] = saved;
+  }
+  FinishColumns(camInGrid, mapX0, mapY0, WallDepths);
+  FillDepths(WallDepths);
+
+  // The rows that are ceiling or floor across the whole view lie together in the frame:
+  // the library fills them with the widest stores the machine has.
+  int first = ViewHeight, last = -1;
+  for (int col = 0; col < ViewWidth; ++col) {
+    first = std::min(first, SpanStart[col]);
+    last = std::max(last, std::min(SpanEnd[col], ViewHeight - 1));
+  }
+  last = std::max(last, first - 1);
+  static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+  std::wmemset(reinterpret_cast<wchar_t*>(FrameBits), static_cast<wchar_t>(CeilingColor),
+               size_t(first) * ViewWidth);
+  std::wmemset(reinterpret_cast<wchar_t*>(FrameBits + (last + 1) * ViewWidth),
+               static_cast<wchar_t>(FloorColor), size_t(ViewHeight - 1 - last) * ViewWidth);
   static_assert(ViewWidth % FillBlock == 0);
-  for (int x = 0; x < ViewWidth; x += FillBlock) FillColumns(x, CeilingColor, FloorColor);
+  for (int x = 0; x < ViewWidth; x += FillBlock)
+    FillColumns(x, first, last + 1, CeilingColor, FloorColor);
 }
 
 void RenderFrame() {

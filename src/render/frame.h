@@ -11,6 +11,9 @@ extern QImage FrameImage;    // the same memory, shown by Image1
 extern int32_t PixelIndex[ViewWidth * ViewHeight];
 extern uint16_t DepthBuffer[ViewWidth][ViewHeight + 1];  // [col][300] is the wall depth
 extern float FarthestWall;
+// Each column's wall depth from the last CastWalls, which wrote it to all 301 entries of the
+// column's group of DepthBuffer (the sprites may since have lowered some of them there).
+extern uint16_t WallDepths[ViewWidth];
 struct TViewRect {
   int Left, Top, Right, Bottom;
 };

@@ -111,6 +111,7 @@ TEST_F(FrameTest, BorderWallIsOpenSpaceButKeepsItsDepth) {
   }
   EXPECT_EQ(DepthBuffer[200][300], 5250);  // 52.5 cells to x = 63
   EXPECT_EQ(DepthBuffer[200][299], 5250);
+  EXPECT_EQ(WallDepths[200], 5250);
   EXPECT_GE(FarthestWall, 52.5f);
 }
 
@@ -121,6 +122,30 @@ TEST_F(FrameTest, CameraInsideAWallSeesOutAndTheCellComesBack) {
   EXPECT_EQ(Cell(12, 10), 'B');
   EXPECT_EQ(DepthBuffer[200][300], 750);      // the wall at x = 20
   EXPECT_EQ(TexColumn(Pixel(200, 150)), 31);  // just short of the face's middle
+  // Once the camera has left it, the cell is a wall again for the next frame's rays.
+  Frame(10.5f, 10.5f, 0);
+  EXPECT_EQ(DepthBuffer[200][300], 150);
+}
+
+TEST_F(FrameTest, ARayThroughACornerStepsInYFirst) {
+  // From here, at angle 13, column 340's ray meets the corner of cell (10, 10) with sideX
+  // exactly equal to sideY: it steps into (10, 11), never into (11, 10).
+  struct Case {
+    int wallX, wallY;
+    bool stops;
+  } cases[] = {{10, 11, true}, {11, 10, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.wallX << "," << c.wallY);
+    ResetWorld();
+    Cell(c.wallX, c.wallY) = 'B';
+    Frame(10.265625f, 10.296875f, 13);
+    if (c.stops) {
+      EXPECT_TRUE(Dark(Pixel(340, 150)));    // met along y
+      EXPECT_EQ(DepthBuffer[340][300], 87);  // (11 - 10.296875) / 0.8047
+    } else {
+      EXPECT_GT(DepthBuffer[340][300], 1000);  // on to the border
+    }
+  }
 }
 
 TEST_F(FrameTest, WallCloserThanAThousandthFillsTheWholeColumn) {
