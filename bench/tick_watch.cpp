@@ -5,18 +5,23 @@
 //   vorlen_tickwatch LISTEN_PORT SERVER_PORT OUTPUT_FILE
 //
 // Both ports are on 127.0.0.1. Every datagram from the client goes on to the server, every
-// answer back to the client's address. Each update appends one line to OUTPUT_FILE: its
-// arrival time, CLOCK_REALTIME in nanoseconds, so that the script can cut out the span it
-// measured. It runs until it is killed.
+// answer back to the client's address. Each update appends one line to OUTPUT_FILE: the
+// time this program read it, then the time the kernel took it in (SO_TIMESTAMPNS), both
+// CLOCK_REALTIME in nanoseconds, so that the script can cut out the span it measured. On
+// loopback the kernel's stamp is made within the client's own send call, so it is free of
+// the delay before this relay gets to run; the first is kept to show that delay. It runs
+// until it is killed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -57,21 +62,41 @@ int main(int argc, char** argv) {
     std::perror("vorlen_tickwatch");
     return 1;
   }
+  const int on = 1;
+  if (setsockopt(front, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0) {
+    std::perror("vorlen_tickwatch");
+    return 1;
+  }
   sockaddr_in client{};
   bool haveClient = false;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
   uint8_t buffer[65536];
   pollfd fds[2] = {{front, POLLIN, 0}, {back, POLLIN, 0}};
   for (;;) {
     if (poll(fds, 2, -1) < 0) continue;
     if (fds[0].revents & POLLIN) {
-      socklen_t len = sizeof client;
-      const ssize_t n =
-          recvfrom(front, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&client), &len);
+      iovec data{buffer, sizeof buffer};
+      msghdr m{};
+      m.msg_name = &client;
+      m.msg_namelen = sizeof client;
+      m.msg_iov = &data;
+      m.msg_iovlen = 1;
+      m.msg_control = control;
+      m.msg_controllen = sizeof control;
+      const ssize_t n = recvmsg(front, &m, 0);
       if (n > 0) {
         const int64_t at = NowNs();
+        int64_t stamped = at;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+          if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec t;
+            std::memcpy(&t, CMSG_DATA(c), sizeof t);
+            stamped = int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+          }
         haveClient = true;
         if (buffer[0] == UpdateCode) {
-          std::fprintf(out, "%lld\n", static_cast<long long>(at));
+          std::fprintf(out, "%lld %lld\n", static_cast<long long>(at),
+                       static_cast<long long>(stamped));
           std::fflush(out);
         }
         sendto(back, buffer, size_t(n), 0, reinterpret_cast<const sockaddr*>(&server),
