@@ -4,6 +4,7 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 
@@ -227,13 +228,12 @@ TForm1::TForm1() {
   Edit1->setFocusPolicy(Qt::ClickFocus);
   Label15 = MakeLabel(Panel1, "Label15", "Label15", 752, 8);
 
-  Timer1 = new QTimer(this);
+  Timer1 = new TTickTimer(this);
   Timer1->setObjectName("Timer1");
-  Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setInterval(30);
 
   // Every way in from Qt passes the one error boundary.
-  QObject::connect(Timer1, &QTimer::timeout, [] { RunGuarded(Timer1Timer); });
+  QObject::connect(Timer1, &TTickTimer::timeout, [] { RunGuarded(Timer1Timer); });
   QObject::connect(SpeedButton1, &QPushButton::clicked, [] { RunGuarded(SpeedButton1Click); });
   QObject::connect(Edit1, &QLineEdit::textChanged, [] { RunGuarded(Edit1Change); });
 

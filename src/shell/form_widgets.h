@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextBrowser>
-#include <QTimer>
 #include <QWidget>
 #include <utility>
 #include <vector>
 
+#include "platform/tick_timer_qt.h"
 #include "shell/form.h"
 #include "shell/link.h"
 
@@ -147,7 +147,7 @@ class TForm1 : public QWidget, public TWindowLink {
   QLabel* Label1;
   QLineEdit* Edit1;
   QLabel* Label15;
-  QTimer* Timer1;
+  TTickTimer* Timer1;
 
   bool StartFailed = false;   // UdpInit failed: the window closes
   bool SoundStarted = false;  // SoundInit has run, so SoundShutdown is due

@@ -164,7 +164,7 @@ TEST_F(TShell, FailingScreenshotInATickShowsOneBoxAndTheTicksGoOn) {
   KeyEvent(120, false);
   const size_t boxesBefore = Boxes.size();
   int ticks = 0;
-  QObject::connect(form->Timer1, &QTimer::timeout, [&] { ++ticks; });
+  QObject::connect(form->Timer1, &TTickTimer::timeout, [&] { ++ticks; });
   form->Timer1->setInterval(0);
   form->Timer1->start();
   for (int i = 0; i < 50 && ticks < 5; ++i) QCoreApplication::processEvents();

@@ -80,7 +80,6 @@ TEST_F(TShell, StartUpBindsTheFirstFreePortFrom35500) {
         << "the success goes to the list only";
     EXPECT_TRUE(form->Timer1->isActive());
     EXPECT_EQ(form->Timer1->interval(), 30);
-    EXPECT_EQ(form->Timer1->timerType(), Qt::PreciseTimer);
   }
   MakeForm();  // the first window closes its socket
   {
