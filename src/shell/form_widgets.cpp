@@ -328,7 +328,9 @@ void TForm1::SetChatText(const std::string& text) {
 }
 
 void TForm1::FrameChanged() {
-  Image1->update();
+  // Painted now, as the tick's last drawing step: a posted request would cost the event
+  // loop a wake-up of its own and one more round before the picture reaches the screen.
+  Image1->repaint();
 }
 
 void TForm1::SetHudVisible(bool visible) {
