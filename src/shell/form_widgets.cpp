@@ -328,9 +328,7 @@ void TForm1::SetChatText(const std::string& text) {
 }
 
 void TForm1::FrameChanged() {
-  // Painted now, as the tick's last drawing step: a posted request would cost the event
-  // loop a wake-up of its own and one more round before the picture reaches the screen.
-  Image1->repaint();
+  Image1->update();
 }
 
 void TForm1::SetHudVisible(bool visible) {
