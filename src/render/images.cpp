@@ -1,5 +1,8 @@
 #include "render/images.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
 #include <QString>
 #include <algorithm>
 #include <cstdint>
@@ -56,15 +59,31 @@ bool HoldsAllItsRows(const std::string& b) {
   return offset + stride * static_cast<uint64_t>(std::abs(height)) <= b.size();
 }
 
+// Qt's own bitmap reader alone. Told a format, Qt still loads every image plugin there is to
+// ask whether it reads that format better, and those plugins then stay in memory; none of
+// them reads bitmaps. Null if the reader cannot decode the bytes as a bitmap: the caller
+// then asks Qt the usual way, which may still find another format in them.
+QImage ReadAsBitmap(const uchar* data, int size) {
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), size);
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "BMP");
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
 // The file's picture with every pixel opaque: only the colour keys make a pixel clear, never
 // an alpha channel that a paint program happened to save. An empty, cut-short or otherwise
 // undecodable file, or a name that is no regular file, is reported and then treated as a
 // missing file: false, and the caller goes on as without it.
 bool ReadBitmapFile(const std::string& fileName, QImage& image) {
   std::string bytes;
-  if (ReadRegularFile(HostPath(fileName), bytes) && HoldsAllItsRows(bytes))
-    image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                       static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX)), "BMP");
+  if (ReadRegularFile(HostPath(fileName), bytes) && HoldsAllItsRows(bytes)) {
+    const auto* data = reinterpret_cast<const uchar*>(bytes.data());
+    const int size = static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX));
+    image = ReadAsBitmap(data, size);
+    if (image.isNull()) image.loadFromData(data, size, "BMP");
+  }
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
     image = QImage();
     WriteLogLine(fileName + " not a usable image!");

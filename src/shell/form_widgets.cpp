@@ -20,6 +20,7 @@
 #include "render/frame.h"
 #include "render/hud.h"
 #include "render/images.h"
+#include "shell/help_widgets.h"
 #include "shell/log.h"
 #include "shell/screen.h"
 #include "shell/state.h"
@@ -137,7 +138,7 @@ TForm1::TForm1() {
   TabSheet1 = new QWidget;
   TabSheet1->setObjectName("TabSheet1");
   PageControl1->addTab(TabSheet1, "About");
-  WebBrowser1 = new QTextBrowser(TabSheet1);
+  WebBrowser1 = new THelpBrowser(TabSheet1);
   WebBrowser1->setObjectName("WebBrowser1");
   WebBrowser1->setGeometry(0, 0, 793, 537);
 
