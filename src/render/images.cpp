@@ -117,9 +117,22 @@ void LoadWallTexture(const std::string& fileName, TWallTexture& texture) {
     }
 }
 
+// The same as entry = ScratchSprite, but writes only the pieces that differ: the tables lie
+// in zero-filled storage that takes no memory until it is written, and a small picture
+// leaves most of the scratch image zero.
+void CopyChangedPieces(TSpriteImage& entry) {
+  constexpr size_t piece = 64;
+  auto* to = reinterpret_cast<unsigned char*>(&entry);
+  const auto* from = reinterpret_cast<const unsigned char*>(&ScratchSprite);
+  for (size_t at = 0; at < sizeof entry; at += piece) {
+    const size_t n = std::min(piece, sizeof entry - at);
+    if (std::memcmp(to + at, from + at, n) != 0) std::memcpy(to + at, from + at, n);
+  }
+}
+
 void LoadSpriteSet(const std::string& fileName, TSpriteImage& entry) {
   LoadSpriteImage(fileName, ScratchSprite);
-  entry = ScratchSprite;
+  CopyChangedPieces(entry);
 }
 
 // Gun pictures leave out every pixel of the colour of their own top-left pixel; an alpha of
