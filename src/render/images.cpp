@@ -118,8 +118,8 @@ void LoadWallTexture(const std::string& fileName, TWallTexture& texture) {
 }
 
 // The same as entry = ScratchSprite, but writes only the pieces that differ: the tables lie
-// in zero-filled storage that takes no memory until it is written, and a small picture
-// leaves most of the scratch image zero.
+// in zero-filled storage that takes no memory until it is written, and the first, small
+// pictures leave most of the scratch image zero.
 void CopyChangedPieces(TSpriteImage& entry) {
   constexpr size_t piece = 64;
   auto* to = reinterpret_cast<unsigned char*>(&entry);
