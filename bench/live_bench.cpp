@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "maps.h"
 #include "render/frame.h"
 #include "render/images.h"
-#include "maps.h"
 #include "render_bench.h"
 #include "shell/form.h"
 #include "shell/form_widgets.h"
@@ -71,24 +71,39 @@ bool BuildLiveScene() {
   return true;
 }
 
-void BM_LiveFrameAndPaint(benchmark::State& state) {
-  auto form = std::make_unique<TForm1>();
-  if (!BuildLiveScene()) {
-    state.SkipWithError("greathall.map not found in the run folder");
-    return;
+// The window on the Game page over the live scene, and a surface of its size to paint into.
+struct TLiveWindow {
+  std::unique_ptr<TForm1> Form;
+  QImage Surface;
+  QPoint Page;
+  QRegion View;
+
+  bool Open(benchmark::State& state) {
+    Form = std::make_unique<TForm1>();
+    if (!BuildLiveScene()) {
+      state.SkipWithError("greathall.map not found in the run folder");
+      return false;
+    }
+    FormResize();
+    Form->PageControl1->setCurrentIndex(2);
+    Form->show();
+    QApplication::processEvents();
+    Surface = QImage(Form->size(), QImage::Format_RGB32);
+    Page = Form->TabSheet4->mapTo(Form.get(), QPoint(0, 0));
+    View = QRegion(Form->Image1->geometry());
+    FpsFrames = 0;
+    return true;
   }
-  FormResize();
-  form->PageControl1->setCurrentIndex(2);
-  form->show();
-  QApplication::processEvents();
-  QImage surface(form->size(), QImage::Format_RGB32);
-  const QPoint page = form->TabSheet4->mapTo(form.get(), QPoint(0, 0));
-  const QRegion view(form->Image1->geometry());
-  FpsFrames = 0;
+  void Paint() { Form->TabSheet4->render(&Surface, Page, View); }
+};
+
+void BM_LiveFrameAndPaint(benchmark::State& state) {
+  TLiveWindow window;
+  if (!window.Open(state)) return;
   Timed(state, [&] {
     for (int e = 0; e < 4; ++e) Effects[e].Frame = uint8_t(e % 4);
     RenderFrame();
-    form->TabSheet4->render(&surface, page, view);
+    window.Paint();
     FpsFrames = uint8_t((FpsFrames + 1) % 33);
   });
   ConnState = csIdle;
@@ -97,21 +112,10 @@ void BM_LiveFrameAndPaint(benchmark::State& state) {
 // The window's paint alone, of the same frame again and again: the cost of composing the
 // view's picture apart from the renderer's.
 void BM_LivePaint(benchmark::State& state) {
-  auto form = std::make_unique<TForm1>();
-  if (!BuildLiveScene()) {
-    state.SkipWithError("greathall.map not found in the run folder");
-    return;
-  }
-  FormResize();
-  form->PageControl1->setCurrentIndex(2);
-  form->show();
-  QApplication::processEvents();
-  QImage surface(form->size(), QImage::Format_RGB32);
-  const QPoint page = form->TabSheet4->mapTo(form.get(), QPoint(0, 0));
-  const QRegion view(form->Image1->geometry());
-  FpsFrames = 0;
+  TLiveWindow window;
+  if (!window.Open(state)) return;
   RenderFrame();
-  Timed(state, [&] { form->TabSheet4->render(&surface, page, view); });
+  Timed(state, [&] { window.Paint(); });
   ConnState = csIdle;
 }
 

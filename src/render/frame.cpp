@@ -46,13 +46,21 @@ void InitFrameBuffer() {
   PrepareHud();
 }
 
-float SqrtApprox(float x) {
-  const float half = x * 0.5f;
+namespace {
+// The bit trick's first guess at 1 / sqrt(x), which the Newton step then refines.
+inline float InverseRootGuess(float x) {
   uint32_t i;
   std::memcpy(&i, &x, sizeof i);
   i = 0x5F3759DFu - (i >> 1);
   float y;
   std::memcpy(&y, &i, sizeof y);
+  return y;
+}
+}  // namespace
+
+float SqrtApprox(float x) {
+  const float half = x * 0.5f;
+  float y = InverseRootGuess(x);
   y = static_cast<float>(static_cast<long double>(y) *
                          (1.5L - static_cast<long double>(half) * y * y));
   return static_cast<float>(1.0L / y);
@@ -380,11 +388,7 @@ inline bool NearestFloat(double r, float& f) {
 // gives SqrtApprox's bits for every one of the 2^32 floats).
 inline float SqrtApproxFast(float x) {
   const float half = x * 0.5f;
-  uint32_t i;
-  std::memcpy(&i, &x, sizeof i);
-  i = 0x5F3759DFu - (i >> 1);
-  float y;
-  std::memcpy(&y, &i, sizeof y);
+  const float y = InverseRootGuess(x);
   float newton, root;
   if (!NearestFloat(double(y) * (1.5 - double(half) * y * y), newton) ||
       !NearestFloat(1.0 / newton, root))
