@@ -38,9 +38,11 @@ constexpr uint16_t Flip = 0x8000;
 constexpr int Tile = 8, TileColumns = ViewWidth / Tile;
 static_assert(Tile == BandRows && ViewWidth % Tile == 0 && TileColumns <= 64);
 uint16_t TileLimit[Bands][TileColumns];
-int16_t WallLimit[TileColumns];
-// Bit t of a band's entry: tile t of the band is copied, or drawn in since.
-uint64_t Copied[Bands], Drawn[Bands];
+alignas(16) int16_t WallLimit[TileColumns + 8];  // read eight at a time
+// Bit t of a band's entry: tile t of the band is settled for the pass (Copied), by a copy
+// (Filled) or as hidden by its walls (see MayShow).
+uint64_t Copied[Bands], Filled[Bands];
+uint64_t DrawnTiles;  // bit t: a sprite drawn in this pass has columns in tile t
 
 // The texture column of column x0 + k and the texture row of row y0 + k of a sprite.
 struct TStep {
@@ -140,24 +142,26 @@ void CopyTilesToDepths(int band, uint64_t tiles) {
 }
 
 void CopyWalls() {
+  for (int x = 0; x < ViewWidth; ++x) Walls[x] = DepthBuffer[x][ViewHeight] ^ Flip;
   for (int t = 0; t < TileColumns; ++t) {
-    int16_t largest = INT16_MIN;
-    for (int x = t * Tile; x < t * Tile + Tile; ++x) {
-      Walls[x] = DepthBuffer[x][ViewHeight] ^ Flip;
-      largest = std::max(largest, static_cast<int16_t>(Walls[x]));
-    }
-    WallLimit[t] = largest;
+    __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(Walls + t * Tile));
+    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    m = _mm_max_epi16(m, _mm_shufflelo_epi16(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    WallLimit[t] = static_cast<int16_t>(_mm_cvtsi128_si32(m));
   }
 }
 
-// Only the tiles drawn in differ from DepthBuffer.
+// Only the copied tiles in the columns of drawn sprites may differ from DepthBuffer.
 void CopyRowsBack() {
   for (int band = 0; band < Bands; ++band) {
     if (Copied[band] == 0) continue;
-    if (Drawn[band] != 0) CopyTilesToDepths(band, Drawn[band]);
+    if (const uint64_t drawn = Filled[band] & DrawnTiles; drawn != 0)
+      CopyTilesToDepths(band, drawn);
     std::fill_n(TileLimit[band], TileColumns, 0);
-    Copied[band] = Drawn[band] = 0;
+    Copied[band] = Filled[band] = 0;
   }
+  DrawnTiles = 0;
 }
 
 // The camera's part of the projection, the same for every sprite of a frame.
@@ -172,7 +176,6 @@ struct TPlaced {
   float U, StepU, VStart, StepV;
   int X0, X1, Y0, Y1;
   uint16_t Depth;
-  uint64_t Open;       // bit t: a wall of the sprite's columns in tile t lets it show
   const TStep* Steps;  // Steps[k] for k up to the larger of its column and row counts
 };
 
@@ -252,25 +255,45 @@ void WalkFour(TPlaced* const* group, int count) {
   }
 }
 
-// The sprite's tiles where a wall of its columns lets it show.
-uint64_t OpenTiles(const TPlaced& placed) {
-  const int16_t nearest = static_cast<int16_t>(placed.Depth ^ Flip);
-  uint64_t open = 0;
-  for (int t = placed.X0 / Tile, t1 = placed.X1 / Tile; t <= t1; ++t)
-    open |= uint64_t(WallLimit[t] > nearest) << t;
-  return open;
+// The tiles of the sprite's columns.
+uint64_t Range(const TPlaced& placed) {
+  return (uint64_t(2) << (placed.X1 / Tile)) - (uint64_t(1) << (placed.X0 / Tile));
 }
 
-// Copies the depths of the sprite's open tiles; false when every depth there is already at
-// most the sprite's, so that it has nothing to draw (and never will have in this pass).
+// The sprite's tiles where a wall of its columns lets it show.
+uint64_t OpenTiles(const TPlaced& placed) {
+  const __m128i nearest = _mm_set1_epi16(static_cast<short>(placed.Depth ^ Flip));
+  const int t0 = placed.X0 / Tile, t1 = placed.X1 / Tile;
+  uint64_t open = 0;
+  for (int t = t0; t <= t1; t += 8) {
+    const __m128i walls = _mm_loadu_si128(reinterpret_cast<const __m128i*>(WallLimit + t));
+    const __m128i lets = _mm_packs_epi16(_mm_cmpgt_epi16(walls, nearest), _mm_setzero_si128());
+    open |= uint64_t(_mm_movemask_epi8(lets)) << t;
+  }
+  return open & Range(placed);
+}
+
+// Copies the depths of the sprite's tiles where its walls let it show; false when every
+// depth there is already at most the sprite's, so that it has nothing to draw (and never will
+// have in this pass). The sprites of a pass come nearest first: a tile whose walls hide one
+// hide all that come after it, so such a tile counts as copied, with limit 0, and is never
+// copied in this pass (Draw skips the columns whose walls hide its sprite).
 bool MayShow(const TPlaced& placed) {
-  const uint64_t open = placed.Open;
+  const uint64_t range = Range(placed);
   const int first = placed.Y0 / BandRows, last = placed.Y1 / BandRows;
-  for (int band = first; band <= last; ++band)
-    if (const uint64_t missing = open & ~Copied[band]; missing != 0) {
-      CopyTilesToRows(band, missing);
-      Copied[band] |= missing;
-    }
+  uint64_t missing = 0;
+  for (int band = first; band <= last; ++band) missing |= range & ~Copied[band];
+  if (missing != 0) {
+    const uint64_t open = OpenTiles(placed);
+    for (int band = first; band <= last; ++band)
+      if (const uint64_t tiles = range & ~Copied[band]; tiles != 0) {
+        if (tiles & open) {
+          CopyTilesToRows(band, tiles & open);
+          Filled[band] |= tiles & open;
+        }
+        Copied[band] |= tiles;
+      }
+  }
   const int t0 = placed.X0 / Tile, t1 = placed.X1 / Tile;
   for (int band = first; band <= last; ++band)
     for (int t = t0; t <= t1; ++t)
@@ -285,6 +308,7 @@ void Draw(const TPlaced& placed) {
   const int columns = placed.X1 - x0 + 1;
   const TStep* const steps = placed.Steps;
   const int y1 = placed.Y1;
+  DrawnTiles |= Range(placed);
 
   // Eight columns at a time, one tile wide, down the rows, without a branch per pixel: a
   // pixel is drawn where its wall lets the sprite show, the sprite is nearer than its depth
@@ -357,10 +381,7 @@ void Draw(const TPlaced& placed) {
           _mm_store_si128(reinterpret_cast<__m128i*>(depth + r * ViewWidth),
                           _mm_or_si128(_mm_and_si128(draw16, depths), _mm_andnot_si128(draw16, d)));
         }
-        if (drawn) {
-          *limit = static_cast<uint16_t>(LargestInTile(row / BandRows, bx) ^ Flip);
-          Drawn[row / BandRows] |= uint64_t(1) << (bx / Tile);
-        }
+        if (drawn) *limit = static_cast<uint16_t>(LargestInTile(row / BandRows, bx) ^ Flip);
       }
       if (end == y1) break;
       frame += count * ViewWidth, depth += count * ViewWidth, step += count;
@@ -378,8 +399,7 @@ TPlaced Placed[MaxPlaced];
 void DrawSprite(uint8_t lift, const TSpriteImage& image, bool mirror, float x, float y) {
   TPlaced* const placed = Placed;
   CopyWalls();
-  if (Place(InverseDeterminant(), lift, image, mirror, x, y, *placed) &&
-      (placed->Open = OpenTiles(*placed)) != 0 && MayShow(*placed)) {
+  if (Place(InverseDeterminant(), lift, image, mirror, x, y, *placed) && MayShow(*placed)) {
     WalkFour(&placed, 1);
     Draw(*placed);
   }
@@ -411,17 +431,12 @@ void DrawSprites() {
   // A pixel ends up with the nearest sprite that shows there, the earliest of equally near
   // ones, whatever the order the sprites are drawn in. Drawn nearest first (and in their own
   // order where equally near), no pixel is drawn twice, and most sprites of a crowded view
-  // are found hidden by nearer ones before anything is worked out for their pixels. Those
-  // that the walls hide everywhere are left out from the start.
-  CopyWalls();
+  // are found hidden by nearer ones before anything is worked out for their pixels.
   uint32_t order[MaxPlaced];
   static_assert(MaxPlaced <= 0x10000);
-  int shown = 0;
-  for (int i = 0; i < n; ++i)
-    if ((Placed[i].Open = OpenTiles(Placed[i])) != 0)
-      order[shown++] = uint32_t(Placed[i].Depth) << 16 | uint32_t(i);
-  n = shown;
+  for (int i = 0; i < n; ++i) order[i] = uint32_t(Placed[i].Depth) << 16 | uint32_t(i);
   std::sort(order, order + n);
+  CopyWalls();
   // Four sprites that may still show are walked, then drawn unless those drawn before them
   // hide them by now, and so on.
   for (int next = 0; next < n;) {
