@@ -19,9 +19,10 @@ using LD = long double;
 
 // The sprite pass walks the frame row by row, along which DepthBuffer's entries lie 301
 // apart. So the pass works on a copy stored by rows, made from DepthBuffer tile by tile of
-// 8 x 8 pixels as the sprites reach them, and the tiles drawn in are copied back when the
-// pass ends, so that outside the pass the two say the same. A view with a few sprites copies
-// little: only the tiles of their rectangles where the walls let them show. The copy holds
+// 8 x 8 pixels as the sprites reach them, and the copied tiles in the columns of drawn
+// sprites are copied back when the pass ends, so that outside the pass the two say the same.
+// A view with a few sprites copies little: only the tiles of their rectangles where the walls
+// let them show (a near player spans every band, but not every column). The copy holds
 // every depth with its top bit flipped, and so do the walls' depths here: SSE2 compares
 // 16-bit lanes as signed numbers only, and flipped depths compare as signed in the order the
 // depths have as unsigned ones.
@@ -32,9 +33,8 @@ constexpr uint16_t Flip = 0x8000;
 
 // For every tile, a depth that no depth of the tile exceeds: a sprite at least that deep has
 // nothing to draw in the tile. Made with the tile's copy, and made again after a sprite has
-// drawn in the tile; 0 while the tile is not copied, which the sprites that reach the tile
-// leave uncopied only where its walls hide them. WallLimit holds the (flipped) largest wall
-// depth of a tile's columns.
+// drawn in the tile; 0 while the tile is not copied (see MayShow). WallLimit holds the
+// (flipped) largest wall depth of a tile's columns.
 constexpr int Tile = 8, TileColumns = ViewWidth / Tile;
 static_assert(Tile == BandRows && ViewWidth % Tile == 0 && TileColumns <= 64);
 uint16_t TileLimit[Bands][TileColumns];
@@ -275,9 +275,9 @@ uint64_t OpenTiles(const TPlaced& placed) {
 
 // Copies the depths of the sprite's tiles where its walls let it show; false when every
 // depth there is already at most the sprite's, so that it has nothing to draw (and never will
-// have in this pass). The sprites of a pass come nearest first: a tile whose walls hide one
-// hide all that come after it, so such a tile counts as copied, with limit 0, and is never
-// copied in this pass (Draw skips the columns whose walls hide its sprite).
+// have in this pass). The sprites of a pass come nearest first: the walls of a tile that hide
+// one sprite hide all that come after it, so such a tile is settled uncopied, with limit 0,
+// for the rest of the pass (Draw skips the columns whose walls hide its sprite).
 bool MayShow(const TPlaced& placed) {
   const uint64_t range = Range(placed);
   const int first = placed.Y0 / BandRows, last = placed.Y1 / BandRows;
