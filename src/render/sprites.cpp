@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "render/frame.h"
 #include "shell/state.h"
@@ -17,24 +18,31 @@ namespace {
 using LD = long double;
 
 // The sprite pass walks the frame row by row, along which DepthBuffer's entries lie 301
-// apart. So the pass works on a copy stored by rows, made from DepthBuffer band by band of
-// eight rows as the sprites reach them and copied back when the pass ends, so that outside
-// the pass the two say the same. Most sprites keep near the horizon: the bands above and
-// below it are not copied at all. The copy holds every depth with its top bit flipped, and
-// so do the walls' depths here: SSE2 compares 16-bit lanes as signed numbers only, and
-// flipped depths compare as signed in the order the depths have as unsigned ones.
+// apart. So the pass works on a copy stored by rows, made from DepthBuffer tile by tile of
+// 8 x 8 pixels as the sprites reach them, and the copied tiles in the columns of drawn
+// sprites are copied back when the pass ends, so that outside the pass the two say the same.
+// A view with a few sprites copies little: only the tiles of their rectangles where the walls
+// let them show (a near player spans every band, but not every column). The copy holds
+// every depth with its top bit flipped, and so do the walls' depths here: SSE2 compares
+// 16-bit lanes as signed numbers only, and flipped depths compare as signed in the order the
+// depths have as unsigned ones.
 alignas(16) uint16_t DepthRows[ViewHeight][ViewWidth];
 alignas(16) uint16_t Walls[ViewWidth];
 constexpr int BandRows = 8, Bands = (ViewHeight + BandRows - 1) / BandRows;
-bool BandCopied[Bands];
 constexpr uint16_t Flip = 0x8000;
 
-// For every tile of 8 x 8 pixels of a copied band, a (flipped) depth that no depth of the
-// tile exceeds: a sprite at least that deep has nothing to draw in the tile. Made with the
-// band, and made again after a sprite has drawn in the tile.
+// For every tile, a depth that no depth of the tile exceeds: a sprite at least that deep has
+// nothing to draw in the tile. Made with the tile's copy, and made again after a sprite has
+// drawn in the tile; 0 while the tile is not copied (see MayShow). WallLimit holds the
+// (flipped) largest wall depth of a tile's columns.
 constexpr int Tile = 8, TileColumns = ViewWidth / Tile;
-static_assert(Tile == BandRows && ViewWidth % Tile == 0);
-int16_t TileLimit[Bands][TileColumns];
+static_assert(Tile == BandRows && ViewWidth % Tile == 0 && TileColumns <= 64);
+uint16_t TileLimit[Bands][TileColumns];
+alignas(16) int16_t WallLimit[TileColumns + 8];  // read eight at a time
+// Bit t of a band's entry: tile t of the band is settled for the pass (Copied), by a copy
+// (Filled) or as hidden by its walls (see MayShow).
+uint64_t Copied[Bands], Filled[Bands];
+uint64_t DrawnTiles;  // bit t: a sprite drawn in this pass has columns in tile t
 
 // The texture column of column x0 + k and the texture row of row y0 + k of a sprite.
 struct TStep {
@@ -96,49 +104,64 @@ int16_t LargestInTile(int band, int x) {
   return static_cast<int16_t>(_mm_cvtsi128_si32(m));
 }
 
-void CopyBandToRows(int band) {
+// Copies the tiles of band whose bits tiles has to DepthRows, with their limits.
+void CopyTilesToRows(int band, uint64_t tiles) {
   const int top = band * BandRows;
   if (top + BandRows <= ViewHeight) {
-    for (int x = 0; x < ViewWidth; x += 8)
-      TileLimit[band][x / Tile] = static_cast<int16_t>(_mm_cvtsi128_si32(
-          Transpose8<true>(&DepthBuffer[x][top], ViewHeight + 1, &DepthRows[top][x], ViewWidth)));
+    for (; tiles != 0; tiles &= tiles - 1) {
+      const int t = __builtin_ctzll(tiles), x = t * Tile;
+      TileLimit[band][t] = static_cast<uint16_t>(
+          _mm_cvtsi128_si32(Transpose8<true>(&DepthBuffer[x][top], ViewHeight + 1,
+                                             &DepthRows[top][x], ViewWidth)) ^
+          Flip);
+    }
     return;
   }
-  for (int y = top; y < ViewHeight; ++y)
-    for (int x = 0; x < ViewWidth; ++x) DepthRows[y][x] = DepthBuffer[x][y] ^ Flip;
-  for (int t = 0; t < TileColumns; ++t) TileLimit[band][t] = LargestInTile(band, t * Tile);
+  for (; tiles != 0; tiles &= tiles - 1) {
+    const int t = __builtin_ctzll(tiles), x = t * Tile;
+    for (int y = top; y < ViewHeight; ++y)
+      for (int i = x; i < x + Tile; ++i) DepthRows[y][i] = DepthBuffer[i][y] ^ Flip;
+    TileLimit[band][t] = static_cast<uint16_t>(LargestInTile(band, x) ^ Flip);
+  }
 }
 
-void CopyBandToDepths(int band) {
+void CopyTilesToDepths(int band, uint64_t tiles) {
   const int top = band * BandRows;
   if (top + BandRows <= ViewHeight) {
-    for (int x = 0; x < ViewWidth; x += 8)
+    for (; tiles != 0; tiles &= tiles - 1) {
+      const int x = __builtin_ctzll(tiles) * Tile;
       Transpose8<false>(&DepthRows[top][x], ViewWidth, &DepthBuffer[x][top], ViewHeight + 1);
+    }
     return;
   }
-  for (int y = top; y < ViewHeight; ++y)
-    for (int x = 0; x < ViewWidth; ++x) DepthBuffer[x][y] = DepthRows[y][x] ^ Flip;
+  for (; tiles != 0; tiles &= tiles - 1) {
+    const int x = __builtin_ctzll(tiles) * Tile;
+    for (int y = top; y < ViewHeight; ++y)
+      for (int i = x; i < x + Tile; ++i) DepthBuffer[i][y] = DepthRows[y][i] ^ Flip;
+  }
 }
 
 void CopyWalls() {
   for (int x = 0; x < ViewWidth; ++x) Walls[x] = DepthBuffer[x][ViewHeight] ^ Flip;
+  for (int t = 0; t < TileColumns; ++t) {
+    __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(Walls + t * Tile));
+    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    m = _mm_max_epi16(m, _mm_shufflelo_epi16(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    WallLimit[t] = static_cast<int16_t>(_mm_cvtsi128_si32(m));
+  }
 }
 
-// Rows y0..y1 of DepthRows say what DepthBuffer says, or what the pass has drawn since.
-void NeedRows(int y0, int y1) {
-  for (int band = y0 / BandRows, last = y1 / BandRows; band <= last; ++band)
-    if (!BandCopied[band]) {
-      CopyBandToRows(band);
-      BandCopied[band] = true;
-    }
-}
-
+// Only the copied tiles in the columns of drawn sprites may differ from DepthBuffer.
 void CopyRowsBack() {
-  for (int band = 0; band < Bands; ++band)
-    if (BandCopied[band]) {
-      CopyBandToDepths(band);
-      BandCopied[band] = false;
-    }
+  for (int band = 0; band < Bands; ++band) {
+    if (Copied[band] == 0) continue;
+    if (const uint64_t drawn = Filled[band] & DrawnTiles; drawn != 0)
+      CopyTilesToDepths(band, drawn);
+    std::fill_n(TileLimit[band], TileColumns, 0);
+    Copied[band] = Filled[band] = 0;
+  }
+  DrawnTiles = 0;
 }
 
 // The camera's part of the projection, the same for every sprite of a frame.
@@ -232,25 +255,60 @@ void WalkFour(TPlaced* const* group, int count) {
   }
 }
 
-// Copies the depths of the sprite's rows; false when every depth there is already at most
-// the sprite's, so that it has nothing to draw (and never will have in this pass).
-bool MayShow(const TPlaced& placed) {
-  NeedRows(placed.Y0, placed.Y1);
-  const int16_t nearest = static_cast<int16_t>(placed.Depth ^ Flip);
+// The tiles of the sprite's columns.
+uint64_t Range(const TPlaced& placed) {
+  return (uint64_t(2) << (placed.X1 / Tile)) - (uint64_t(1) << (placed.X0 / Tile));
+}
+
+// The sprite's tiles where a wall of its columns lets it show.
+uint64_t OpenTiles(const TPlaced& placed) {
+  const __m128i nearest = _mm_set1_epi16(static_cast<short>(placed.Depth ^ Flip));
   const int t0 = placed.X0 / Tile, t1 = placed.X1 / Tile;
-  for (int band = placed.Y0 / BandRows, last = placed.Y1 / BandRows; band <= last; ++band)
+  uint64_t open = 0;
+  for (int t = t0; t <= t1; t += 8) {
+    const __m128i walls = _mm_loadu_si128(reinterpret_cast<const __m128i*>(WallLimit + t));
+    const __m128i lets = _mm_packs_epi16(_mm_cmpgt_epi16(walls, nearest), _mm_setzero_si128());
+    open |= uint64_t(_mm_movemask_epi8(lets)) << t;
+  }
+  return open & Range(placed);
+}
+
+// Copies the depths of the sprite's tiles where its walls let it show; false when every
+// depth there is already at most the sprite's, so that it has nothing to draw (and never will
+// have in this pass). The sprites of a pass come nearest first: the walls of a tile that hide
+// one sprite hide all that come after it, so such a tile is settled uncopied, with limit 0,
+// for the rest of the pass (Draw skips the columns whose walls hide its sprite).
+bool MayShow(const TPlaced& placed) {
+  const uint64_t range = Range(placed);
+  const int first = placed.Y0 / BandRows, last = placed.Y1 / BandRows;
+  uint64_t missing = 0;
+  for (int band = first; band <= last; ++band) missing |= range & ~Copied[band];
+  if (missing != 0) {
+    const uint64_t open = OpenTiles(placed);
+    for (int band = first; band <= last; ++band)
+      if (const uint64_t tiles = range & ~Copied[band]; tiles != 0) {
+        if (tiles & open) {
+          CopyTilesToRows(band, tiles & open);
+          Filled[band] |= tiles & open;
+        }
+        Copied[band] |= tiles;
+      }
+  }
+  const int t0 = placed.X0 / Tile, t1 = placed.X1 / Tile;
+  for (int band = first; band <= last; ++band)
     for (int t = t0; t <= t1; ++t)
-      if (TileLimit[band][t] > nearest) return true;
+      if (TileLimit[band][t] > placed.Depth) return true;
   return false;
 }
 
-// Draws a sprite whose rows are copied and whose steps are walked.
+// Draws a sprite whose tiles are copied and whose steps are walked.
 void Draw(const TPlaced& placed) {
   const TSpriteImage& image = *placed.Image;
   const int x0 = placed.X0, y0 = placed.Y0;
   const int columns = placed.X1 - x0 + 1;
   const TStep* const steps = placed.Steps;
   const int y1 = placed.Y1;
+  DrawnTiles |= Range(placed);
 
   // Eight columns at a time, one tile wide, down the rows, without a branch per pixel: a
   // pixel is drawn where its wall lets the sprite show, the sprite is nearer than its depth
@@ -286,14 +344,14 @@ void Draw(const TPlaced& placed) {
     const uint32_t *const c0 = c[0], *const c1 = c[1], *const c2 = c[2], *const c3 = c[3];
     const uint32_t *const c4 = c[4], *const c5 = c[5], *const c6 = c[6], *const c7 = c[7];
     // Band by band: rows row..end, in the tile whose limit is at limit.
-    int16_t* limit = &TileLimit[y0 / BandRows][bx / Tile];
+    uint16_t* limit = &TileLimit[y0 / BandRows][bx / Tile];
     uint32_t* frame = FrameBits + y0 * ViewWidth + bx;
     uint16_t* depth = DepthRows[y0] + bx;
     const TStep* step = steps;
     for (int row = y0, end = std::min(y1, y0 | (BandRows - 1));;) {
       // Pixels already covered by something nearer (or by the wall) need no texels.
       const int count = end - row + 1;
-      if (*limit > nearest) {
+      if (*limit > sdepth) {
         bool drawn = false;
         for (int r = 0; r < count; ++r) {
           const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(depth + r * ViewWidth));
@@ -323,7 +381,7 @@ void Draw(const TPlaced& placed) {
           _mm_store_si128(reinterpret_cast<__m128i*>(depth + r * ViewWidth),
                           _mm_or_si128(_mm_and_si128(draw16, depths), _mm_andnot_si128(draw16, d)));
         }
-        if (drawn) *limit = LargestInTile(row / BandRows, bx);
+        if (drawn) *limit = static_cast<uint16_t>(LargestInTile(row / BandRows, bx) ^ Flip);
       }
       if (end == y1) break;
       frame += count * ViewWidth, depth += count * ViewWidth, step += count;
@@ -340,8 +398,8 @@ TPlaced Placed[MaxPlaced];
 
 void DrawSprite(uint8_t lift, const TSpriteImage& image, bool mirror, float x, float y) {
   TPlaced* const placed = Placed;
+  CopyWalls();
   if (Place(InverseDeterminant(), lift, image, mirror, x, y, *placed) && MayShow(*placed)) {
-    CopyWalls();
     WalkFour(&placed, 1);
     Draw(*placed);
   }
