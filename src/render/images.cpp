@@ -59,19 +59,6 @@ bool HoldsAllItsRows(const std::string& b) {
   return offset + stride * static_cast<uint64_t>(std::abs(height)) <= b.size();
 }
 
-// Qt's own bitmap reader alone. Told a format, Qt still loads every image plugin there is to
-// ask whether it reads that format better, and those plugins then stay in memory; none of
-// them reads bitmaps. Null if the reader cannot decode the bytes as a bitmap: the caller
-// then asks Qt the usual way, which may still find another format in them.
-QImage ReadAsBitmap(const uchar* data, int size) {
-  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), size);
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, "BMP");
-  reader.setAutoDetectImageFormat(false);
-  return reader.read();
-}
-
 // The file's picture with every pixel opaque: only the colour keys make a pixel clear, never
 // an alpha channel that a paint program happened to save. An empty, cut-short or otherwise
 // undecodable file, or a name that is no regular file, is reported and then treated as a
@@ -81,7 +68,8 @@ bool ReadBitmapFile(const std::string& fileName, QImage& image) {
   if (ReadRegularFile(HostPath(fileName), bytes) && HoldsAllItsRows(bytes)) {
     const auto* data = reinterpret_cast<const uchar*>(bytes.data());
     const int size = static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX));
-    image = ReadAsBitmap(data, size);
+    image = DecodeWithoutPlugins(QByteArray::fromRawData(reinterpret_cast<const char*>(data), size),
+                                 "BMP");
     if (image.isNull()) image.loadFromData(data, size, "BMP");
   }
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
@@ -149,6 +137,18 @@ void MakeGunTransparent(QImage& gun) {
 }
 
 }  // namespace
+
+// Told a format, Qt's reader still loads every image plugin there is to ask whether it reads
+// that format better, and those plugins then stay in memory; the formats asked for here are
+// Qt's own. Null if the bytes do not decode as that format: the caller then asks Qt the
+// usual way, which may still find another format in them.
+QImage DecodeWithoutPlugins(QByteArray bytes, const char* format) {
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
 
 void LoadSpriteImage(const std::string& fileName, TSpriteImage& image) {
   QImage file;

@@ -1,6 +1,7 @@
 // Every picture the client shows, loaded once at start-up from "sprites\".
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <cstdint>
 #include <string>
@@ -57,3 +58,5 @@ void LoadImages();
 void PlaceHudOnPanel();
 void LoadSpriteImage(const std::string& fileName, TSpriteImage& image);
 QImage LoadHudBitmap(const std::string& fileName);
+// The bytes decoded by Qt's own reader for format ("BMP", "PNG") alone, or a null image.
+QImage DecodeWithoutPlugins(QByteArray bytes, const char* format);
