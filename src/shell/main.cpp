@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/scheduling.h"
 #include "shell/form_widgets.h"
 #include "shell/screen.h"
 #include "shell/session.h"
@@ -41,6 +42,7 @@ void SetUpAllocator() {
 
 int main(int argc, char** argv) {
   SetUpAllocator();
+  AskForShortSlice();
   if (WaylandNeedsXcb(argc, argv)) setenv("QT_QPA_PLATFORM", "xcb", 1);
   SetUpScaleFactor(argc, argv);
 
