@@ -24,6 +24,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/scheduling.h"
+
 namespace {
 
 constexpr uint8_t UpdateCode = 104;  // msgUpdate
@@ -53,6 +55,9 @@ int main(int argc, char** argv) {
   const sockaddr_in server = Loopback(std::atoi(argv[2]));
   FILE* out = std::fopen(argv[3], "w");
   if (!out) return 1;
+  // The same short slice as the client's, so that on a busy machine the time this relay
+  // reads an update is not later than the client's own scheduling makes it.
+  AskForShortSlice();
   // One socket faces the client, one the server: the server sees one steady peer.
   const int front = socket(AF_INET, SOCK_DGRAM, 0), back = socket(AF_INET, SOCK_DGRAM, 0);
   const sockaddr_in anyLoopback = Loopback(0);
