@@ -85,6 +85,7 @@ void SetLabelText(QLabel* label, const std::string& text) {
   // A caption ends its last line with a line break; that break opens no empty line.
   if (shown.endsWith(QChar('\n'))) shown.chop(1);
   // Names and chat come from other players: never let a caption be read as markup.
+  const bool same = label->textFormat() == Qt::PlainText && label->text() == shown;
   label->setTextFormat(Qt::PlainText);
   label->setText(shown);
   // An empty caption still measures one line, as an auto-sized label of one space.
@@ -93,9 +94,9 @@ void SetLabelText(QLabel* label, const std::string& text) {
                                                     Qt::AlignLeft | Qt::AlignTop, measured);
   label->resize(r.width(), r.height());
   // On the view the view draws the label: a new text with the old size moves nothing that
-  // would make it repaint.
+  // would make it repaint, and the same text again changes nothing.
   if (auto* overlay = dynamic_cast<TOverlayLabel*>(label))
-    if (overlay->View) overlay->View->update(label->geometry().translated(-overlay->View->pos()));
+    if (overlay->View && !same) overlay->View->UpdateLayerRows(label);
 }
 
 QRect TPageControl::PageRect() const {
@@ -329,13 +330,13 @@ void TForm1::SetChatText(const std::string& text) {
 }
 
 void TForm1::FrameChanged() {
-  Image1->update();
+  Image1->FrameChanged();
 }
 
 void TForm1::SetHudVisible(bool visible) {
   // The view draws the HUD when it paints; hiding and showing the widget around the
   // overlay's drawing would only make the page repaint twice.
-  Image1->HudShown = visible;
+  Image1->ShowHud(visible);
 }
 
 void TForm1::SaveClientArea(const std::string& path) {

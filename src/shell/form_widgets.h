@@ -24,6 +24,8 @@ class TPageControl : public QTabWidget {
   QRect PageRect() const;
 };
 
+class TFrameView;
+
 // A label of the Game page that floats over the view. Where it lies on the view, the view
 // draws it (from an image of its text, made again when the text changes); it paints only
 // what sticks out of the view itself.
@@ -45,9 +47,9 @@ class TOverlayLabel : public QLabel {
   const std::vector<TRun>& Runs() const { return runs_; }
   const std::vector<uint32_t>& RunPixels() const { return runPixels_; }
   const std::vector<int>& RunStart() const { return runStart_; }
-  bool Within = false;      // wholly on the view: the view draws all of it
-  bool Opaque = false;      // paints its background (the palette's window colour) first
-  QWidget* View = nullptr;  // the view that draws it, once it is one of the view's layers
+  bool Within = false;         // wholly on the view: the view draws all of it
+  bool Opaque = false;         // paints its background (the palette's window colour) first
+  TFrameView* View = nullptr;  // the view that draws it, once it is one of the view's layers
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -65,6 +67,8 @@ class TOverlayLabel : public QLabel {
 
 // Image1: the frame buffer stretched to the control with nearest-neighbour sampling, with
 // the layers over it (the overlay labels and the HUD, bottom-up) composed into one picture.
+// It repaints only the rows that changed: each new frame is compared with the last one row
+// by row, and a label or the HUD asks for the rows it covers.
 class TFrameView : public QWidget {
  public:
   explicit TFrameView(QWidget* parent) : QWidget(parent) {
@@ -73,20 +77,33 @@ class TFrameView : public QWidget {
   // Layers are added bottom-up; each is watched for moves and masked to what sticks out.
   void AddLayer(QWidget* layer);
   void Remask(QWidget* layer);
+  // A new frame is in FrameImage: asks for the rows whose picture it changed, and for those
+  // of the HUD when the HUD was drawn anew or shown or hidden since the last frame.
+  void FrameChanged();
+  // Shows or hides the HUD (HudShown); the rows it covers are asked for once control is
+  // back in the event loop, so that hiding it and showing it again within a tick costs none.
+  void ShowHud(bool shown);
+  // Asks for the full-width band of rows of the picture that the layer covers.
+  void UpdateLayerRows(const QWidget* layer);
   QWidget* Hud = nullptr;    // the layer that is the HUD overlay
   QWidget* Pause = nullptr;  // the pause label
   bool HudShown = true;
   std::vector<QWidget*> Layers;
 
  protected:
-  void paintEvent(QPaintEvent*) override;
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Compose(QImage& picture, qreal ratio);
+  // The rows [first, end) of the picture of each band, top to bottom, apart.
+  using TBands = std::vector<std::pair<int, int>>;
+  void Compose(QImage& picture, qreal ratio, const TBands& bands);
   bool PrepareHud(qreal ratio);  // the HUD's runs for this frame; false: nothing to show
-  QImage picture_;               // where the view is composed when it cannot be composed in place
+  QRect PauseHole() const;       // where the pause label covers the view, if it is shown
+  void AskRows(int first, int end, qreal ratio);  // picture rows [first, end) into asked_
+  void CheckHud();  // asks for the HUD's rows if what it shows changed since last asked
+  QImage picture_;  // where the view is composed when it cannot be composed in place
   // A layer shown in this frame: its part of the picture, where its image's first pixel
   // lies on it, and the label it is (none: the HUD).
   struct TRowLayer {
@@ -107,6 +124,29 @@ class TFrameView : public QWidget {
   std::vector<int> runStart_;              // each HUD row's first run; one more at the end
   std::vector<uint32_t> runPixels_;        // the runs' pixels as the picture shows them
   std::vector<int> runPixelAt_;            // each run's first pixel in runPixels_
+  // What the view showed when it last asked Qt for a repaint: the picture's setting, the
+  // frame's pixels (row after row, Frame.width() each) and the HUD's drawing.
+  struct TShown {
+    bool Valid = false;  // false: nothing asked for yet, or while the view was hidden
+    QSize Size;
+    qreal Ratio = 0;
+    QSize Frame;  // empty without a frame
+    QRect Hole;
+    bool operator==(const TShown&) const = default;
+  } shown_;
+  std::vector<uint32_t> shownFrame_;
+  bool shownHud_ = false;
+  uint32_t shownHudRevision_ = 0;
+  qint64 shownHudKey_ = 0;
+  bool hudCheckDue_ = false;  // a CheckHud is queued
+  // For each row of the picture, the first and last row of the frame that its pixels come
+  // from, for the stretch they were worked out for.
+  std::vector<int> rowFirst_, rowLast_;
+  QSize rowsFrom_, rowsTo_;
+  qreal rowsRatio_ = 0;
+  QRect rowsHole_;
+  std::vector<int> changedBefore_;  // frame rows above each one that changed, one more
+  QRegion asked_;                   // the bands gathered for one update()
 };
 
 // Image3: the place of the HUD picture, stretched, its white pixels transparent; the view

@@ -287,7 +287,7 @@ void TOverlayLabel::paintEvent(QPaintEvent* event) {
   QLabel::paintEvent(event);
 }
 
-void TFrameView::paintEvent(QPaintEvent*) {
+void TFrameView::paintEvent(QPaintEvent* event) {
   const qreal ratio = devicePixelRatioF();
   const QSize device(qRound(width() * ratio), qRound(height() * ratio));
   QPainter p(this);
@@ -308,7 +308,23 @@ void TFrameView::paintEvent(QPaintEvent*) {
         QRect(QPoint(0, 0), image->size()).contains(QRect(at, device))) {
       QImage onto(image->bits() + at.y() * image->bytesPerLine() + at.x() * 4, device.width(),
                   device.height(), image->bytesPerLine(), image->format());
-      Compose(onto, ratio);
+      // Only the rows asked for are written: the rest of the backing store holds the
+      // picture as it stands already, and the X server may still be reading it from the
+      // last flush. What changes asks for whole rows, and so a row is composed whole.
+      TBands bands;
+      for (const QRect& r : event->region()) {
+        const int first = std::clamp(qFloor(r.top() * ratio), 0, device.height());
+        const int end = std::clamp(qCeil((r.bottom() + 1) * ratio), 0, device.height());
+        if (first < end) bands.push_back({first, end});
+      }
+      std::sort(bands.begin(), bands.end());
+      TBands apart;
+      for (const auto& band : bands)
+        if (!apart.empty() && band.first <= apart.back().second)
+          apart.back().second = std::max(apart.back().second, band.second);
+        else
+          apart.push_back(band);
+      Compose(onto, ratio, apart);
       return;
     }
   }
@@ -316,19 +332,21 @@ void TFrameView::paintEvent(QPaintEvent*) {
     picture_ = QImage(device, QImage::Format_RGB32);
     picture_.setDevicePixelRatio(ratio);
   }
-  Compose(picture_, ratio);
+  // A picture of our own holds no rows of an earlier paint worth keeping: composed whole.
+  Compose(picture_, ratio, {{0, device.height()}});
   p.drawImage(QPoint(0, 0), picture_);
 }
 
-void TFrameView::Compose(QImage& picture, qreal ratio) {
+QRect TFrameView::PauseHole() const {
+  // The pause label was the one opaque widget over the view.
+  return Pause && !Pause->isHidden() ? Pause->geometry().translated(-pos()) : QRect();
+}
+
+void TFrameView::Compose(QImage& picture, qreal ratio, const TBands& bands) {
   const int w = picture.width(), h = picture.height();
   if (w <= 0 || h <= 0) return;
   const bool framed = !FrameImage.isNull();
-  if (framed) {
-    // The pause label was the one opaque widget over the view.
-    const QRect hole = Pause && !Pause->isHidden() ? Pause->geometry().translated(-pos()) : QRect();
-    FrameScale.Fit(FrameImage.size(), size(), ratio, hole);
-  }
+  if (framed) FrameScale.Fit(FrameImage.size(), size(), ratio, PauseHole());
   const QRect whole(0, 0, w, h);
   rowLayers_.clear();
   for (QWidget* layer : Layers) {
@@ -353,36 +371,147 @@ void TFrameView::Compose(QImage& picture, qreal ratio) {
   // there.
   uchar* const bits = picture.bits();
   const qsizetype stride = picture.bytesPerLine();
-  int filled = 0;  // rows above this one hold their stretched pixels already
-  for (int y = 0; y < h; ++y) {
-    auto* const to = reinterpret_cast<uint32_t*>(bits + y * stride);
-    if (y >= filled) {
-      filled = y + 1;
-      if (!framed) {
-        std::fill(to, to + w, 0xFF000000u);
-      } else {
-        StretchRow(FrameScale, FrameImage, y, to);
-        for (; filled < h && FrameScale.SameAsAbove[filled]; ++filled)
-          std::memcpy(bits + filled * stride, to, size_t(w) * 4);
+  for (const auto& [first, end] : bands) {
+    const int last = std::min(end, h);
+    int filled = first;  // rows of the band above this one hold their stretched pixels already
+    for (int y = first; y < last; ++y) {
+      auto* const to = reinterpret_cast<uint32_t*>(bits + y * stride);
+      if (y >= filled) {
+        filled = y + 1;
+        if (!framed) {
+          std::fill(to, to + w, 0xFF000000u);
+        } else {
+          StretchRow(FrameScale, FrameImage, y, to);
+          for (; filled < last && FrameScale.SameAsAbove[filled]; ++filled)
+            std::memcpy(bits + filled * stride, to, size_t(w) * 4);
+        }
       }
-    }
-    for (const TRowLayer& l : rowLayers_) {
-      if (y < l.Onto.top() || y > l.Onto.bottom()) continue;
-      const int left = l.Onto.left() - l.At.x(), right = l.Onto.right() + 1 - l.At.x();
-      if (l.Label) {
-        const int r = y - l.At.y();
-        BlendRow(to, *l.Label, r, l.At.x(), left, right);
-        continue;
-      }
-      const int hr = HudScale.Rows[y - l.At.y()];
-      for (int k = runStart_[hr]; k < runStart_[hr + 1]; ++k) {
-        const int x0 = std::max(runs_[k].first, left), x1 = std::min(runs_[k].second, right);
-        if (x0 >= x1) continue;
-        const uint32_t* scaled = runPixels_.data() + runPixelAt_[k] + (x0 - runs_[k].first);
-        std::memcpy(to + l.At.x() + x0, scaled, size_t(x1 - x0) * 4);
+      for (const TRowLayer& l : rowLayers_) {
+        if (y < l.Onto.top() || y > l.Onto.bottom()) continue;
+        const int left = l.Onto.left() - l.At.x(), right = l.Onto.right() + 1 - l.At.x();
+        if (l.Label) {
+          const int r = y - l.At.y();
+          BlendRow(to, *l.Label, r, l.At.x(), left, right);
+          continue;
+        }
+        const int hr = HudScale.Rows[y - l.At.y()];
+        for (int k = runStart_[hr]; k < runStart_[hr + 1]; ++k) {
+          const int x0 = std::max(runs_[k].first, left), x1 = std::min(runs_[k].second, right);
+          if (x0 >= x1) continue;
+          const uint32_t* scaled = runPixels_.data() + runPixelAt_[k] + (x0 - runs_[k].first);
+          std::memcpy(to + l.At.x() + x0, scaled, size_t(x1 - x0) * 4);
+        }
       }
     }
   }
+}
+
+void TFrameView::FrameChanged() {
+  // A hidden view is painted whole when it shows again, and its frames are not looked at
+  // until then.
+  if (!isVisible()) {
+    shown_.Valid = false;
+    return;
+  }
+  const qreal ratio = devicePixelRatioF();
+  const bool framed = !FrameImage.isNull();
+  const TShown now{true, size(), ratio, framed ? FrameImage.size() : QSize(), PauseHole()};
+  const int fw = now.Frame.width(), fh = now.Frame.height();
+  const size_t rowBytes = size_t(fw) * 4;
+  if (!(now == shown_)) {
+    // A first frame, or a new size of picture or frame, or a new hole: all of it again.
+    shown_ = now;
+    shownFrame_.resize(size_t(fw) * fh);
+    for (int r = 0; r < fh; ++r)
+      std::memcpy(shownFrame_.data() + size_t(r) * fw, FrameImage.constScanLine(r), rowBytes);
+    update();
+    CheckHud();
+    return;
+  }
+  if (framed) {
+    FrameScale.Fit(now.Frame, now.Size, ratio, now.Hole);
+    const int rows = int(FrameScale.Rows.size()), cols = int(FrameScale.Cols.size());
+    if (rowsFrom_ != FrameScale.From || rowsTo_ != FrameScale.To ||
+        rowsRatio_ != FrameScale.Ratio || rowsHole_ != FrameScale.Hole) {
+      rowsFrom_ = FrameScale.From, rowsTo_ = FrameScale.To;
+      rowsRatio_ = FrameScale.Ratio, rowsHole_ = FrameScale.Hole;
+      rowFirst_.resize(rows);
+      rowLast_.resize(rows);
+      // A row split around the hole takes its pixels from more than one row of the frame.
+      for (int y = 0; y < rows; ++y) {
+        rowFirst_[y] = rowLast_[y] = FrameScale.Rows[y];
+        if (FrameScale.MapRow[y] < 0) continue;
+        const uint32_t* map = FrameScale.Map.data() + FrameScale.MapRow[y];
+        for (int x = 0; x < cols; ++x) {
+          const int from = int(map[x] >> 12);
+          rowFirst_[y] = std::min(rowFirst_[y], from);
+          rowLast_[y] = std::max(rowLast_[y], from);
+        }
+      }
+    }
+    changedBefore_.resize(fh + 1);
+    int changed = 0;
+    for (int r = 0; r < fh; ++r) {
+      changedBefore_[r] = changed;
+      const uchar* row = FrameImage.constScanLine(r);
+      uint32_t* was = shownFrame_.data() + size_t(r) * fw;
+      if (std::memcmp(row, was, rowBytes) != 0) {
+        std::memcpy(was, row, rowBytes);
+        ++changed;
+      }
+    }
+    changedBefore_[fh] = changed;
+    auto dirty = [&](int y) {
+      return changedBefore_[rowLast_[y] + 1] != changedBefore_[rowFirst_[y]];
+    };
+    for (int y = 0; changed && y < rows;) {
+      if (!dirty(y)) {
+        ++y;
+        continue;
+      }
+      const int first = y;
+      while (y < rows && dirty(y)) ++y;
+      AskRows(first, y, ratio);
+    }
+  }
+  CheckHud();
+}
+
+void TFrameView::ShowHud(bool shown) {
+  HudShown = shown;
+  if (hudCheckDue_) return;
+  hudCheckDue_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        hudCheckDue_ = false;
+        CheckHud();
+      },
+      Qt::QueuedConnection);
+}
+
+void TFrameView::CheckHud() {
+  const bool shown = HudShown && Hud && !Hud->isHidden() && !HudImage.isNull();
+  const bool drawn = HudRevision != shownHudRevision_ || HudImage.cacheKey() != shownHudKey_;
+  if (shown != shownHud_ || (shown && drawn)) UpdateLayerRows(Hud);
+  shownHud_ = shown;
+  shownHudRevision_ = HudRevision;
+  shownHudKey_ = HudImage.cacheKey();
+}
+
+void TFrameView::UpdateLayerRows(const QWidget* layer) {
+  // The rows where Compose lays the layer's image: its top rounded, its height rounded.
+  const qreal ratio = devicePixelRatioF();
+  const int top = qRound((layer->y() - y()) * ratio);
+  AskRows(top, top + qRound(layer->height() * ratio), ratio);
+}
+
+void TFrameView::AskRows(int first, int end, qreal ratio) {
+  // Every row of the view that shows a part of these rows of the picture, across the view:
+  // the paint then composes these rows whole.
+  const int top = std::max(qFloor(first / ratio), 0);
+  const int bottom = std::min(qCeil(end / ratio), height());
+  if (top < bottom) update(0, top, width(), bottom - top);
 }
 
 bool TFrameView::PrepareHud(qreal ratio) {
@@ -434,12 +563,18 @@ bool TFrameView::PrepareHud(qreal ratio) {
 
 bool TFrameView::eventFilter(QObject* watched, QEvent* event) {
   // A layer that moves, changes size or shows or hides changes the view's picture; the
-  // labels are masked anew to what sticks out of the view.
+  // labels are masked anew to what sticks out of the view. A hidden layer is not in the
+  // picture: the moves it is handed late (a render() hands them on, each time) change
+  // nothing in it.
+  auto* layer = static_cast<QWidget*>(watched);
   switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
-      Remask(static_cast<QWidget*>(watched));
-      update();
+      Remask(layer);
+      if (!layer->isHidden()) update();
+      break;
+    case QEvent::EnabledChange:  // a label's image shows whether it is enabled
+      if (!layer->isHidden()) update();
       break;
     case QEvent::Show:
     case QEvent::Hide:
