@@ -119,7 +119,24 @@ void BM_LivePaint(benchmark::State& state) {
   ConnState = csIdle;
 }
 
+// The window's look at a new frame for the rows it changed: with a frame that changed
+// nothing (0), and with one that changed every row at its last pixel (1), the most that
+// comparing the rows can take, as in a view that turns, where it buys nothing.
+void BM_LiveFrameCompare(benchmark::State& state) {
+  TLiveWindow window;
+  if (!window.Open(state)) return;
+  RenderFrame();
+  const bool everyRow = state.range(0) != 0;
+  Timed(state, [&] {
+    if (everyRow)
+      for (int y = 0; y < ViewHeight; ++y) FrameBits[y * ViewWidth + ViewWidth - 1] ^= 1;
+    WindowLink()->FrameChanged();
+  });
+  ConnState = csIdle;
+}
+
 }  // namespace
 
 BENCHMARK(BM_LiveFrameAndPaint);
 BENCHMARK(BM_LivePaint);
+BENCHMARK(BM_LiveFrameCompare)->Arg(0)->Arg(1);
