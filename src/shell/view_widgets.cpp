@@ -5,6 +5,12 @@
 // the text changes, the HUD scaled once by whole pixels. The picture is exactly what the
 // separate widgets showed: the scaling takes the very pixels the painter's stretch took,
 // and the labels are blended by the painter's own blend.
+//
+// Most of a frame is the frame before it again (the player stands still, a few things move),
+// and every row painted is written to the window's shared memory, which the X server reads
+// afterwards: only the rows whose picture changed are composed again. A new frame is compared
+// with a copy of the one before, row by row; a label's new text and the HUD's new drawing
+// ask for their own rows; everything else (a layer that moves, a new size) for all of it.
 #include <emmintrin.h>
 #include <QEvent>
 #include <QPaintEngine>
