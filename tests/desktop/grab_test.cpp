@@ -75,6 +75,9 @@ class TMouseLook : public TXWindowTest {
     EXPECT_FLOAT_EQ(LocalAngle, still) << "the view turns by itself";
 
     ASSERT_EQ(SharedX()->Run({"xdotool", "mousemove_relative", "--", "-30", "0"}), 0);
+    // The motion comes in through the X connection's own thread, and a tick that runs before
+    // it is there turns on the next one: the program must have seen it first.
+    ASSERT_TRUE(ProcessUntil([] { return GetCursorPos().X != ScreenCenterX; }));
     Tick();
     const float turned = std::fmod(still - 30 * MouseScale + 360.0f, 360.0f);
     EXPECT_NEAR(LocalAngle, turned, 1e-3) << "from " << still;
