@@ -101,7 +101,7 @@ class TFrameView : public QWidget {
   void Compose(QImage& picture, qreal ratio, const TBands& bands);
   bool PrepareHud(qreal ratio);  // the HUD's runs for this frame; false: nothing to show
   QRect PauseHole() const;       // where the pause label covers the view, if it is shown
-  void AskRows(int first, int end, qreal ratio);  // picture rows [first, end) into asked_
+  void AskRows(int first, int end, qreal ratio);  // asks for the rows showing [first, end)
   void CheckHud();  // asks for the HUD's rows if what it shows changed since last asked
   QImage picture_;  // where the view is composed when it cannot be composed in place
   // A layer shown in this frame: its part of the picture, where its image's first pixel
@@ -146,7 +146,6 @@ class TFrameView : public QWidget {
   qreal rowsRatio_ = 0;
   QRect rowsHole_;
   std::vector<int> changedBefore_;  // frame rows above each one that changed, one more
-  QRegion asked_;                   // the bands gathered for one update()
 };
 
 // Image3: the place of the HUD picture, stretched, its white pixels transparent; the view
