@@ -127,15 +127,17 @@ TEST_F(TShell, GamePagePaintsTheFrameUnderTheHudWhoseWhiteIsClear) {
   QImage frame(ViewWidth, ViewHeight, QImage::Format_RGB32);
   frame.fill(QColor(0, 200, 0));
   FrameImage = frame;
-  QImage hud(320, 120, QImage::Format_RGB32);
-  hud.fill(Qt::white);
+  // The overlay's own canvas stays open on HudImage: its pixels are changed in place, never
+  // the picture replaced under the canvas.
+  PrepareHud();
   for (int x = 160; x < 320; ++x)
-    for (int y = 0; y < 120; ++y) hud.setPixel(x, y, qRgb(200, 0, 0));
-  HudImage = hud;
+    for (int y = 0; y < 120; ++y) HudImage.setPixel(x, y, qRgb(200, 0, 0));
+  ++HudRevision;
   form->PageControl1->setCurrentIndex(2);
   const QImage shot = form->TabSheet4->grab().toImage();
   FrameImage = QImage();
-  HudImage = QImage();
+  HudImage.fill(Qt::white);
+  ++HudRevision;
   const QRect hudRect = form->Image3->geometry();
   const QPoint left(hudRect.left() + hudRect.width() / 4, hudRect.center().y());
   const QPoint right(hudRect.left() + hudRect.width() * 3 / 4, hudRect.center().y());
