@@ -35,18 +35,13 @@ class TOverlayLabel : public QLabel {
   // The label as it paints itself, at the given device pixel ratio, premultiplied.
   void Cache(qreal ratio);
   const QImage& Image() const { return image_; }
-  // Each row of Image() as the runs of its pixels that are not clear, columns [First, End)
-  // all opaque or all not: row y's are Runs()[RunStart()[y]] up to Runs()[RunStart()[y + 1]].
-  // A run's pixels are RunPixels()[At] on; those of a run that is not opaque are followed
-  // by clear ones up to a multiple of four.
-  struct TRun {
-    int First, End;
-    bool Opaque;
-    int At;
-  };
-  const std::vector<TRun>& Runs() const { return runs_; }
-  const std::vector<uint32_t>& RunPixels() const { return runPixels_; }
-  const std::vector<int>& RunStart() const { return runStart_; }
+  // Each row of Image() in blocks of four columns, from a multiple of four, that hold a pixel
+  // that is not clear: row y's are Blocks()[BlockStart()[y]] up to Blocks()[BlockStart()[y +
+  // 1]], each the first column of its block. Block k's four pixels are BlockPixels()[4 * k]
+  // on; those past the image's right edge are clear.
+  const std::vector<int>& Blocks() const { return blocks_; }
+  const std::vector<uint32_t>& BlockPixels() const { return blockPixels_; }
+  const std::vector<int>& BlockStart() const { return blockStart_; }
   bool Within = false;         // wholly on the view: the view draws all of it
   bool Opaque = false;         // paints its background (the palette's window colour) first
   TFrameView* View = nullptr;  // the view that draws it, once it is one of the view's layers
@@ -56,9 +51,9 @@ class TOverlayLabel : public QLabel {
 
  private:
   QImage image_;
-  std::vector<TRun> runs_;
-  std::vector<uint32_t> runPixels_;
-  std::vector<int> runStart_;
+  std::vector<int> blocks_;
+  std::vector<uint32_t> blockPixels_;
+  std::vector<int> blockStart_;
   QString text_;
   QSize size_;
   bool enabled_ = true;

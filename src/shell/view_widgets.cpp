@@ -173,30 +173,26 @@ inline __m128i Over4(__m128i s, __m128i d) {
 }
 
 // Lays row r of the label's image (premultiplied) onto row, whose column 0 is the label's
-// column -shift, within the columns [left, right) of the image. An opaque pixel over d
-// gives itself; a clear one gives d again, so a run that is not opaque is blended four
-// pixels at a time, its pixels padded with clear ones, where that stays within right.
+// column -shift, within the columns [left, right) of the image. An opaque pixel over d gives
+// itself and a clear one gives d again, so each block of four is blended whole, whatever
+// its pixels are: text's runs are a pixel or two long, and a branch on each one's length and
+// kind cost more than blending the clear and opaque pixels between them.
 void BlendRow(uint32_t* row, const TOverlayLabel& label, int r, int shift, int left, int right) {
   uint32_t* const to = row + shift;
-  const uint32_t* const pixels = label.RunPixels().data();
-  const auto& runs = label.Runs();
-  for (int k = label.RunStart()[r]; k < label.RunStart()[r + 1]; ++k) {
-    const TOverlayLabel::TRun& run = runs[k];
-    const int x0 = std::max(run.First, left), x1 = std::min(run.End, right);
-    if (x0 >= x1) continue;
-    const uint32_t* from = pixels + run.At - run.First;  // from[x] for column x
-    if (run.Opaque) {
-      for (int x = x0; x < x1; ++x) to[x] = from[x];
+  const int* const blocks = label.Blocks().data();
+  const uint32_t* const pixels = label.BlockPixels().data();
+  const int end = label.BlockStart()[r + 1];
+  for (int k = label.BlockStart()[r]; k < end; ++k) {
+    const int x = blocks[k];
+    const uint32_t* const from = pixels + 4 * k;
+    if (x >= left && x + 4 <= right) {
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), Over4(s, d));
       continue;
     }
-    int x = x0;
-    if (x0 == run.First && run.First + ((run.End - run.First + 3) & ~3) <= right)
-      for (; x < x1; x += 4) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), Over4(s, d));
-      }
-    for (; x < x1; ++x) to[x] = Over(from[x], to[x]);
+    for (int c = std::max(x, left), stop = std::min(x + 4, right); c < stop; ++c)
+      to[c] = Over(from[c - x], to[c]);
   }
 }
 
@@ -259,30 +255,24 @@ void TOverlayLabel::Cache(qreal ratio) {
   twin->resize(size());
   twin->render(&image_, QPoint(), QRegion(),
                Opaque ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
-  // Most of a label is clear, and its text changes seldom: the runs of what is not clear
+  // Most of a label is clear, and its text changes seldom: the blocks that are not clear
   // are found here once instead of the clear pixels being passed over with every frame,
   // and their pixels are kept side by side, so that a frame reads little memory.
-  runs_.clear();
-  runPixels_.clear();
-  runStart_.assign(image_.height() + 1, 0);
+  blocks_.clear();
+  blockPixels_.clear();
+  blockStart_.assign(image_.height() + 1, 0);
+  const int width = image_.width();
   for (int y = 0; y < image_.height(); ++y) {
-    runStart_[y] = int(runs_.size());
+    blockStart_[y] = int(blocks_.size());
     const auto* line = reinterpret_cast<const uint32_t*>(image_.constScanLine(y));
-    for (int x = 0; x < image_.width();) {
-      if (!line[x]) {
-        ++x;
-        continue;
-      }
-      const bool opaque = line[x] >> 24 == 0xFF;
-      const int first = x;
-      while (x < image_.width() && line[x] && (line[x] >> 24 == 0xFF) == opaque) ++x;
-      const size_t at = runPixels_.size();
-      runs_.push_back({first, x, opaque, int(at)});
-      runPixels_.insert(runPixels_.end(), line + first, line + x);
-      if (!opaque) runPixels_.resize(at + ((x - first + 3) & ~3), 0);
+    for (int x = 0; x < width; x += 4) {
+      const int stop = std::min(x + 4, width);
+      if (std::all_of(line + x, line + stop, [](uint32_t p) { return p == 0; })) continue;
+      blocks_.push_back(x);
+      for (int c = x; c < x + 4; ++c) blockPixels_.push_back(c < stop ? line[c] : 0u);
     }
   }
-  runStart_[image_.height()] = int(runs_.size());
+  blockStart_[image_.height()] = int(blocks_.size());
 }
 
 void TOverlayLabel::paintEvent(QPaintEvent* event) {
