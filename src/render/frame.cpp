@@ -35,6 +35,12 @@ float FarthestWall;
 uint16_t WallDepths[ViewWidth];
 TViewRect ViewRect;
 
+bool WideVectors() {
+  static const bool wide =
+      __builtin_cpu_supports("avx2") && qEnvironmentVariableIsEmpty("VORLEN_NO_AVX2");
+  return wide;
+}
+
 void InitFrameBuffer() {
   // The image only looks at FrameStore: the caster writes the pixels in place and the
   // window shows them without a copy.

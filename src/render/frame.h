@@ -26,6 +26,11 @@ struct TRay {
 };
 extern TRay LastRays[ViewWidth];
 
+// Whether the routines that have an AVX2 form use it: the processor has AVX2 and the
+// environment does not set VORLEN_NO_AVX2 (which tests use to check the SSE forms too). Both
+// forms give the same pixels and depths.
+bool WideVectors();
+
 void InitFrameBuffer();
 void RenderFrame();
 void UpdateCamera();

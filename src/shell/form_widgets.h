@@ -35,10 +35,11 @@ class TOverlayLabel : public QLabel {
   // The label as it paints itself, at the given device pixel ratio, premultiplied.
   void Cache(qreal ratio);
   const QImage& Image() const { return image_; }
-  // Each row of Image() in blocks of four columns, from a multiple of four, that hold a pixel
-  // that is not clear: row y's are Blocks()[BlockStart()[y]] up to Blocks()[BlockStart()[y +
-  // 1]], each the first column of its block. Block k's four pixels are BlockPixels()[4 * k]
-  // on; those past the image's right edge are clear.
+  // Each row of Image() in blocks of eight columns, from a multiple of eight, that hold a
+  // pixel that is not clear: row y's are Blocks()[BlockStart()[y]] up to
+  // Blocks()[BlockStart()[y + 1]], each the first column of its block. Block k's eight pixels
+  // are BlockPixels()[8 * k] on; those past the image's right edge are clear.
+  static constexpr int BlockWidth = 8;
   const std::vector<int>& Blocks() const { return blocks_; }
   const std::vector<uint32_t>& BlockPixels() const { return blockPixels_; }
   const std::vector<int>& BlockStart() const { return blockStart_; }

@@ -11,7 +11,7 @@
 // afterwards: only the rows whose picture changed are composed again. A new frame is compared
 // with a copy of the one before, row by row; a label's new text and the HUD's new drawing
 // ask for their own rows; everything else (a layer that moves, a new size) for all of it.
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <QEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -172,28 +172,61 @@ inline __m128i Over4(__m128i s, __m128i d) {
   return _mm_add_epi32(s, _mm_packus_epi16(lo, hi));
 }
 
+// Over for eight pixels, the same arithmetic in the lanes of AVX2 (which unpacks and packs
+// within each half, so the halves are four pixels each, as in Over4).
+[[gnu::target("avx2")]] inline __m256i Over8(__m256i s, __m256i d) {
+  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80);
+  __m256i a = _mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_srli_epi32(s, 24));
+  a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+  __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(a, a));
+  __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(a, a));
+  lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), half), 8);
+  hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), half), 8);
+  return _mm256_add_epi32(s, _mm256_packus_epi16(lo, hi));
+}
+
 // Lays row r of the label's image (premultiplied) onto row, whose column 0 is the label's
 // column -shift, within the columns [left, right) of the image. An opaque pixel over d gives
-// itself and a clear one gives d again, so each block of four is blended whole, whatever
+// itself and a clear one gives d again, so each block of eight is blended whole, whatever
 // its pixels are: text's runs are a pixel or two long, and a branch on each one's length and
-// kind cost more than blending the clear and opaque pixels between them.
-void BlendRow(uint32_t* row, const TOverlayLabel& label, int r, int shift, int left, int right) {
+// kind cost more than blending the clear and opaque pixels between them. A block that
+// reaches past [left, right) is blended pixel by pixel.
+template <bool Wide>
+[[gnu::target("avx2")]] void BlendBlocks(uint32_t* row, const TOverlayLabel& label, int r,
+                                         int shift, int left, int right) {
+  constexpr int B = TOverlayLabel::BlockWidth;
+  static_assert(B == 8);
   uint32_t* const to = row + shift;
   const int* const blocks = label.Blocks().data();
   const uint32_t* const pixels = label.BlockPixels().data();
   const int end = label.BlockStart()[r + 1];
   for (int k = label.BlockStart()[r]; k < end; ++k) {
     const int x = blocks[k];
-    const uint32_t* const from = pixels + 4 * k;
-    if (x >= left && x + 4 <= right) {
-      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
-      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), Over4(s, d));
+    const uint32_t* const from = pixels + B * k;
+    if (x >= left && x + B <= right) {
+      if constexpr (Wide) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + x));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), Over8(s, d));
+      } else {
+        for (int h = 0; h < B; h += 4) {
+          const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x + h));
+          const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + h));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + h), Over4(s, d));
+        }
+      }
       continue;
     }
-    for (int c = std::max(x, left), stop = std::min(x + 4, right); c < stop; ++c)
+    for (int c = std::max(x, left), stop = std::min(x + B, right); c < stop; ++c)
       to[c] = Over(from[c - x], to[c]);
   }
+}
+
+void BlendRow(uint32_t* row, const TOverlayLabel& label, int r, int shift, int left, int right) {
+  if (WideVectors())
+    BlendBlocks<true>(row, label, r, shift, left, right);
+  else
+    BlendBlocks<false>(row, label, r, shift, left, right);
 }
 
 // Row y of the frame as the painter's stretch shows it, into line.
@@ -261,15 +294,16 @@ void TOverlayLabel::Cache(qreal ratio) {
   blocks_.clear();
   blockPixels_.clear();
   blockStart_.assign(image_.height() + 1, 0);
+  constexpr int B = BlockWidth;
   const int width = image_.width();
   for (int y = 0; y < image_.height(); ++y) {
     blockStart_[y] = int(blocks_.size());
     const auto* line = reinterpret_cast<const uint32_t*>(image_.constScanLine(y));
-    for (int x = 0; x < width; x += 4) {
-      const int stop = std::min(x + 4, width);
+    for (int x = 0; x < width; x += B) {
+      const int stop = std::min(x + B, width);
       if (std::all_of(line + x, line + stop, [](uint32_t p) { return p == 0; })) continue;
       blocks_.push_back(x);
-      for (int c = x; c < x + 4; ++c) blockPixels_.push_back(c < stop ? line[c] : 0u);
+      for (int c = x; c < x + B; ++c) blockPixels_.push_back(c < stop ? line[c] : 0u);
     }
   }
   blockStart_[image_.height()] = int(blocks_.size());
