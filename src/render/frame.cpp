@@ -1,6 +1,6 @@
 #include "render/frame.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -361,16 +361,30 @@ inline __m128 Gather(const T* from, const int* columns) {
 }
 
 // Every entry of a column's group of DepthBuffer is the column's wall depth. The groups
-// lie one after the other, so they are written in one run of 16-byte stores; the last
-// store of a group reaches into the next one, which its own stores then write over.
-[[gnu::noinline]] void FillDepths(const uint16_t* depths) {
-  constexpr int Group = ViewHeight + 1;
+// lie one after the other, so they are written in one run of 16-byte (with AVX2 32-byte)
+// stores; the last store of a group reaches into the next one, which its own stores then
+// write over.
+constexpr int DepthGroup = ViewHeight + 1;
+
+[[gnu::target("avx2"), gnu::noinline]] void FillDepthsWide(const uint16_t* depths) {
   uint16_t* to = &DepthBuffer[0][0];
-  for (int col = 0; col < ViewWidth; ++col, to += Group) {
+  for (int col = 0; col < ViewWidth; ++col, to += DepthGroup) {
+    const __m256i v = _mm256_set1_epi16(static_cast<short>(depths[col]));
+    const int end = col + 1 < ViewWidth ? DepthGroup : DepthGroup - 16;
+    for (int k = 0; k < end; k += 16) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k), v);
+    if (col + 1 == ViewWidth)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + DepthGroup - 16), v);
+  }
+}
+
+[[gnu::noinline]] void FillDepths(const uint16_t* depths) {
+  if (WideVectors()) return FillDepthsWide(depths);
+  uint16_t* to = &DepthBuffer[0][0];
+  for (int col = 0; col < ViewWidth; ++col, to += DepthGroup) {
     const __m128i v = _mm_set1_epi16(static_cast<short>(depths[col]));
-    const int end = col + 1 < ViewWidth ? Group : Group - 8;
+    const int end = col + 1 < ViewWidth ? DepthGroup : DepthGroup - 8;
     for (int k = 0; k < end; k += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), v);
-    if (col + 1 == ViewWidth) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + Group - 8), v);
+    if (col + 1 == ViewWidth) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + DepthGroup - 8), v);
   }
 }
 
