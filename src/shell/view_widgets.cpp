@@ -230,7 +230,9 @@ void BlendRow(uint32_t* row, const TOverlayLabel& label, int r, int shift, int l
 }
 
 // Row y of the frame as the painter's stretch shows it, into line.
-void StretchRow(const TNearest& scale, const QImage& frameImage, int y, uint32_t* line) {
+template <bool Wide>
+[[gnu::target("avx2")]] void StretchRows(const TNearest& scale, const QImage& frameImage, int y,
+                                         uint32_t* line) {
   const int w = int(scale.Cols.size());
   const uchar* const frame = frameImage.constBits();
   const qsizetype stride = frameImage.bytesPerLine();
@@ -247,13 +249,25 @@ void StretchRow(const TNearest& scale, const QImage& frameImage, int y, uint32_t
     const int count = run.Count;
     if (run.Kind == TNearest::TRun::Twice) {
       int k = 0;
-      for (; k + 8 <= count; k += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k), _mm_unpacklo_epi32(a, a));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 4), _mm_unpackhi_epi32(a, a));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 8), _mm_unpacklo_epi32(b, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 12), _mm_unpackhi_epi32(b, b));
+      if constexpr (Wide) {
+        const __m256i low = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+        const __m256i high = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+        for (; k + 8 <= count; k += 8) {
+          const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * k),
+                              _mm256_permutevar8x32_epi32(a, low));
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * k + 8),
+                              _mm256_permutevar8x32_epi32(a, high));
+        }
+      } else {
+        for (; k + 8 <= count; k += 8) {
+          const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+          const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k), _mm_unpacklo_epi32(a, a));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 4), _mm_unpackhi_epi32(a, a));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 8), _mm_unpacklo_epi32(b, b));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 12), _mm_unpackhi_epi32(b, b));
+        }
       }
       for (; k < count; ++k) dst[2 * k] = dst[2 * k + 1] = src[k];
     } else if (run.Kind == TNearest::TRun::Once) {
@@ -262,6 +276,13 @@ void StretchRow(const TNearest& scale, const QImage& frameImage, int y, uint32_t
       dst[0] = from[scale.Cols[run.At]];
     }
   }
+}
+
+void StretchRow(const TNearest& scale, const QImage& frameImage, int y, uint32_t* line) {
+  if (WideVectors())
+    StretchRows<true>(scale, frameImage, y, line);
+  else
+    StretchRows<false>(scale, frameImage, y, line);
 }
 
 }  // namespace
