@@ -185,54 +185,95 @@ inline __m128i Over4(__m128i s, __m128i d) {
   return _mm256_add_epi32(s, _mm256_packus_epi16(lo, hi));
 }
 
-// Lays row r of the label's image (premultiplied) onto row, whose column 0 is the label's
-// column -shift, within the columns [left, right) of the image. An opaque pixel over d gives
-// itself and a clear one gives d again, so each block of eight is blended whole, whatever
-// its pixels are: text's runs are a pixel or two long, and a branch on each one's length and
-// kind cost more than blending the clear and opaque pixels between them. A block that
-// reaches past [left, right) is blended pixel by pixel.
-template <bool Wide>
-[[gnu::target("avx2")]] void BlendBlocks(uint32_t* row, const TOverlayLabel& label, int r,
-                                         int shift, int left, int right) {
-  constexpr int B = TOverlayLabel::BlockWidth;
-  static_assert(B == 8);
+// Row r of the label's image (premultiplied) is laid onto row, whose column 0 is the
+// label's column -shift, within the columns [left, right) of the image. An opaque pixel over
+// d gives itself and a clear one gives d again, so each block of eight is blended whole,
+// whatever its pixels are: text's runs are a pixel or two long, and a branch on each one's
+// length and kind cost more than blending the clear and opaque pixels between them. A block
+// that reaches past [left, right) is blended pixel by pixel.
+constexpr int Block = TOverlayLabel::BlockWidth;
+static_assert(Block == 8);
+
+inline void BlendClipped(uint32_t* to, const uint32_t* from, int x, int left, int right) {
+  for (int c = std::max(x, left), stop = std::min(x + Block, right); c < stop; ++c)
+    to[c] = Over(from[c - x], to[c]);
+}
+
+void BlendRowNarrow(uint32_t* row, const TOverlayLabel& label, int r, int shift, int left,
+                    int right) {
   uint32_t* const to = row + shift;
   const int* const blocks = label.Blocks().data();
   const uint32_t* const pixels = label.BlockPixels().data();
-  const int end = label.BlockStart()[r + 1];
-  for (int k = label.BlockStart()[r]; k < end; ++k) {
+  for (int k = label.BlockStart()[r], end = label.BlockStart()[r + 1]; k < end; ++k) {
     const int x = blocks[k];
-    const uint32_t* const from = pixels + B * k;
-    if (x >= left && x + B <= right) {
-      if constexpr (Wide) {
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + x));
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), Over8(s, d));
-      } else {
-        for (int h = 0; h < B; h += 4) {
-          const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x + h));
-          const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + h));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + h), Over4(s, d));
-        }
-      }
+    const uint32_t* const from = pixels + Block * k;
+    if (x < left || x + Block > right) {
+      BlendClipped(to, from, x, left, right);
       continue;
     }
-    for (int c = std::max(x, left), stop = std::min(x + B, right); c < stop; ++c)
-      to[c] = Over(from[c - x], to[c]);
+    for (int h = 0; h < Block; h += 4) {
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x + h));
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + h));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + h), Over4(s, d));
+    }
+  }
+}
+
+[[gnu::target("avx2")]] void BlendRowWide(uint32_t* row, const TOverlayLabel& label, int r,
+                                          int shift, int left, int right) {
+  uint32_t* const to = row + shift;
+  const int* const blocks = label.Blocks().data();
+  const uint32_t* const pixels = label.BlockPixels().data();
+  for (int k = label.BlockStart()[r], end = label.BlockStart()[r + 1]; k < end; ++k) {
+    const int x = blocks[k];
+    const uint32_t* const from = pixels + Block * k;
+    if (x < left || x + Block > right) {
+      BlendClipped(to, from, x, left, right);
+      continue;
+    }
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + x));
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), Over8(s, d));
   }
 }
 
 void BlendRow(uint32_t* row, const TOverlayLabel& label, int r, int shift, int left, int right) {
   if (WideVectors())
-    BlendBlocks<true>(row, label, r, shift, left, right);
+    BlendRowWide(row, label, r, shift, left, right);
   else
-    BlendBlocks<false>(row, label, r, shift, left, right);
+    BlendRowNarrow(row, label, r, shift, left, right);
+}
+
+// Columns src[0..count) each shown twice, into dst.
+void Twice(const uint32_t* src, uint32_t* dst, int count) {
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k), _mm_unpacklo_epi32(a, a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 4), _mm_unpackhi_epi32(a, a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 8), _mm_unpacklo_epi32(b, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 12), _mm_unpackhi_epi32(b, b));
+  }
+  for (; k < count; ++k) dst[2 * k] = dst[2 * k + 1] = src[k];
+}
+
+[[gnu::target("avx2")]] void TwiceWide(const uint32_t* src, uint32_t* dst, int count) {
+  const __m256i low = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m256i high = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * k),
+                        _mm256_permutevar8x32_epi32(a, low));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * k + 8),
+                        _mm256_permutevar8x32_epi32(a, high));
+  }
+  for (; k < count; ++k) dst[2 * k] = dst[2 * k + 1] = src[k];
 }
 
 // Row y of the frame as the painter's stretch shows it, into line.
-template <bool Wide>
-[[gnu::target("avx2")]] void StretchRows(const TNearest& scale, const QImage& frameImage, int y,
-                                         uint32_t* line) {
+void StretchRow(const TNearest& scale, const QImage& frameImage, int y, uint32_t* line) {
   const int w = int(scale.Cols.size());
   const uchar* const frame = frameImage.constBits();
   const qsizetype stride = frameImage.bytesPerLine();
@@ -242,47 +283,20 @@ template <bool Wide>
       line[x] = reinterpret_cast<const uint32_t*>(frame + (map[x] >> 12) * stride)[map[x] & 0xFFFu];
     return;
   }
+  const auto twice = WideVectors() ? TwiceWide : Twice;
   const auto* from = reinterpret_cast<const uint32_t*>(frame + scale.Rows[y] * stride);
   for (const TNearest::TRun& run : scale.Runs) {
     const uint32_t* const src = from + run.From;
     uint32_t* const dst = line + run.At;
     const int count = run.Count;
     if (run.Kind == TNearest::TRun::Twice) {
-      int k = 0;
-      if constexpr (Wide) {
-        const __m256i low = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-        const __m256i high = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-        for (; k + 8 <= count; k += 8) {
-          const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * k),
-                              _mm256_permutevar8x32_epi32(a, low));
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * k + 8),
-                              _mm256_permutevar8x32_epi32(a, high));
-        }
-      } else {
-        for (; k + 8 <= count; k += 8) {
-          const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
-          const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 4));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k), _mm_unpacklo_epi32(a, a));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 4), _mm_unpackhi_epi32(a, a));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 8), _mm_unpacklo_epi32(b, b));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 12), _mm_unpackhi_epi32(b, b));
-        }
-      }
-      for (; k < count; ++k) dst[2 * k] = dst[2 * k + 1] = src[k];
+      twice(src, dst, count);
     } else if (run.Kind == TNearest::TRun::Once) {
       for (int k = 0; k < count; ++k) dst[k] = src[k];
     } else {
       dst[0] = from[scale.Cols[run.At]];
     }
   }
-}
-
-void StretchRow(const TNearest& scale, const QImage& frameImage, int y, uint32_t* line) {
-  if (WideVectors())
-    StretchRows<true>(scale, frameImage, y, line);
-  else
-    StretchRows<false>(scale, frameImage, y, line);
 }
 
 }  // namespace
