@@ -199,42 +199,51 @@ inline void BlendClipped(uint32_t* to, const uint32_t* from, int x, int left, in
     to[c] = Over(from[c - x], to[c]);
 }
 
-void BlendRowNarrow(uint32_t* row, const TOverlayLabel& label, int r, int shift, int left,
-                    int right) {
+// The blocks of row r of the label, each laid on by blend(to, from) where it lies within
+// [left, right) and pixel by pixel where it does not. Inlined into each form, so that the
+// AVX2 form's blend is inlined too.
+template <typename TBlend>
+[[gnu::always_inline]] inline void BlendBlocks(uint32_t* row, const TOverlayLabel& label, int r,
+                                               int shift, int left, int right, TBlend blend) {
   uint32_t* const to = row + shift;
   const int* const blocks = label.Blocks().data();
   const uint32_t* const pixels = label.BlockPixels().data();
   for (int k = label.BlockStart()[r], end = label.BlockStart()[r + 1]; k < end; ++k) {
     const int x = blocks[k];
     const uint32_t* const from = pixels + Block * k;
-    if (x < left || x + Block > right) {
+    if (x < left || x + Block > right)
       BlendClipped(to, from, x, left, right);
-      continue;
-    }
+    else
+      blend(to + x, from);
+  }
+}
+
+struct TBlendNarrow {
+  void operator()(uint32_t* to, const uint32_t* from) const {
     for (int h = 0; h < Block; h += 4) {
-      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x + h));
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + h));
       const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + h));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + h), Over4(s, d));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + h), Over4(s, d));
     }
   }
+};
+
+struct TBlendWide {
+  [[gnu::target("avx2")]] void operator()(uint32_t* to, const uint32_t* from) const {
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to));
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), Over8(s, d));
+  }
+};
+
+void BlendRowNarrow(uint32_t* row, const TOverlayLabel& label, int r, int shift, int left,
+                    int right) {
+  BlendBlocks(row, label, r, shift, left, right, TBlendNarrow{});
 }
 
 [[gnu::target("avx2")]] void BlendRowWide(uint32_t* row, const TOverlayLabel& label, int r,
                                           int shift, int left, int right) {
-  uint32_t* const to = row + shift;
-  const int* const blocks = label.Blocks().data();
-  const uint32_t* const pixels = label.BlockPixels().data();
-  for (int k = label.BlockStart()[r], end = label.BlockStart()[r + 1]; k < end; ++k) {
-    const int x = blocks[k];
-    const uint32_t* const from = pixels + Block * k;
-    if (x < left || x + Block > right) {
-      BlendClipped(to, from, x, left, right);
-      continue;
-    }
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + x));
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), Over8(s, d));
-  }
+  BlendBlocks(row, label, r, shift, left, right, TBlendWide{});
 }
 
 void BlendRow(uint32_t* row, const TOverlayLabel& label, int r, int shift, int left, int right) {
