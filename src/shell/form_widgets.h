@@ -134,13 +134,7 @@ class TFrameView : public QWidget {
   bool shownHud_ = false;
   uint32_t shownHudRevision_ = 0;
   qint64 shownHudKey_ = 0;
-  bool hudCheckDue_ = false;  // a CheckHud is queued
-  // For each row of the picture, the first and last row of the frame that its pixels come
-  // from, for the stretch they were worked out for.
-  std::vector<int> rowFirst_, rowLast_;
-  QSize rowsFrom_, rowsTo_;
-  qreal rowsRatio_ = 0;
-  QRect rowsHole_;
+  bool hudCheckDue_ = false;        // a CheckHud is queued
   std::vector<int> changedBefore_;  // frame rows above each one that changed, one more
 };
 

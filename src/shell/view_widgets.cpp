@@ -42,6 +42,9 @@ struct TNearest {
   std::vector<char> SameAsAbove;
   // For each column of from, the first column of to that shows it or one further right.
   std::vector<int> FirstCol;
+  // For each row of to, the first and last row of from that its pixels come from: the same
+  // row but where the split around the hole mixed rows.
+  std::vector<int> FirstRow, LastRow;
   struct TRun {
     int At, From, Count;  // Count columns of from, from From on, shown from column At on
     enum { Twice, Once, Other } Kind;
@@ -92,6 +95,8 @@ struct TNearest {
     Map.clear();
     MapRow.assign(device.height(), -1);
     SameAsAbove.assign(device.height(), 0);
+    FirstRow.assign(Rows.begin(), Rows.end());
+    LastRow.assign(Rows.begin(), Rows.end());
     std::vector<uint32_t> line(device.width()), above;
     for (int y = 0; y < device.height(); ++y) {
       const bool inBand = y >= bandTop && y < bandTop + bandRows;
@@ -106,6 +111,10 @@ struct TNearest {
       if (split) {
         MapRow[y] = int(Map.size());
         Map.insert(Map.end(), line.begin(), line.end());
+        for (const uint32_t at : line) {
+          FirstRow[y] = std::min(FirstRow[y], int(at >> 12));
+          LastRow[y] = std::max(LastRow[y], int(at >> 12));
+        }
       }
       SameAsAbove[y] = y > 0 && line == above;
       above.swap(line);
@@ -504,25 +513,7 @@ void TFrameView::FrameChanged() {
   }
   if (framed) {
     FrameScale.Fit(now.Frame, now.Size, ratio, now.Hole);
-    const int rows = int(FrameScale.Rows.size()), cols = int(FrameScale.Cols.size());
-    if (rowsFrom_ != FrameScale.From || rowsTo_ != FrameScale.To ||
-        rowsRatio_ != FrameScale.Ratio || rowsHole_ != FrameScale.Hole) {
-      rowsFrom_ = FrameScale.From, rowsTo_ = FrameScale.To;
-      rowsRatio_ = FrameScale.Ratio, rowsHole_ = FrameScale.Hole;
-      rowFirst_.resize(rows);
-      rowLast_.resize(rows);
-      // A row split around the hole takes its pixels from more than one row of the frame.
-      for (int y = 0; y < rows; ++y) {
-        rowFirst_[y] = rowLast_[y] = FrameScale.Rows[y];
-        if (FrameScale.MapRow[y] < 0) continue;
-        const uint32_t* map = FrameScale.Map.data() + FrameScale.MapRow[y];
-        for (int x = 0; x < cols; ++x) {
-          const int from = int(map[x] >> 12);
-          rowFirst_[y] = std::min(rowFirst_[y], from);
-          rowLast_[y] = std::max(rowLast_[y], from);
-        }
-      }
-    }
+    const int rows = int(FrameScale.Rows.size());
     changedBefore_.resize(fh + 1);
     int changed = 0;
     for (int r = 0; r < fh; ++r) {
@@ -536,7 +527,7 @@ void TFrameView::FrameChanged() {
     }
     changedBefore_[fh] = changed;
     auto dirty = [&](int y) {
-      return changedBefore_[rowLast_[y] + 1] != changedBefore_[rowFirst_[y]];
+      return changedBefore_[FrameScale.LastRow[y] + 1] != changedBefore_[FrameScale.FirstRow[y]];
     };
     for (int y = 0; changed && y < rows;) {
       if (!dirty(y)) {
