@@ -7,13 +7,16 @@
 #include <QApplication>
 #include <QImage>
 #include <QRegion>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "maps.h"
 #include "render/frame.h"
 #include "render/images.h"
+#include "render/sprites.h"
 #include "render_bench.h"
 #include "shell/form.h"
 #include "shell/form_widgets.h"
@@ -109,6 +112,44 @@ void BM_LiveFrameAndPaint(benchmark::State& state) {
   ConnState = csIdle;
 }
 
+// The renderer's part of the live-like frame alone: RenderFrame with the window open, which
+// ends with the window's row compare (BM_LiveFrameCompare has that by itself).
+void BM_LiveFrame(benchmark::State& state) {
+  TLiveWindow window;
+  if (!window.Open(state)) return;
+  Timed(state, [&] {
+    for (int e = 0; e < 4; ++e) Effects[e].Frame = uint8_t(e % 4);
+    RenderFrame();
+    FpsFrames = uint8_t((FpsFrames + 1) % 33);
+  });
+  ConnState = csIdle;
+}
+
+// The walls of the live-like scene, and its sprites on the walls' depths.
+void BM_LiveCastWalls(benchmark::State& state) {
+  TLiveWindow window;
+  if (!window.Open(state)) return;
+  UpdateCamera();
+  Timed(state, CastWalls);
+  ConnState = csIdle;
+}
+
+void BM_LiveDrawSprites(benchmark::State& state) {
+  TLiveWindow window;
+  if (!window.Open(state)) return;
+  UpdateCamera();
+  CastWalls();
+  std::vector<uint16_t> walls(&DepthBuffer[0][0],
+                              &DepthBuffer[0][0] + ViewWidth * (ViewHeight + 1));
+  Timed(state, [&] {
+    // Each frame starts from the caster's depths, so the copy back is part of the figure.
+    std::memcpy(DepthBuffer, walls.data(), sizeof DepthBuffer);
+    for (int e = 0; e < 4; ++e) Effects[e].Frame = uint8_t(e % 4);
+    DrawSprites();
+  });
+  ConnState = csIdle;
+}
+
 // The window's paint alone, of the same frame again and again: the cost of composing the
 // view's picture apart from the renderer's.
 void BM_LivePaint(benchmark::State& state) {
@@ -138,5 +179,8 @@ void BM_LiveFrameCompare(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LiveFrameAndPaint);
+BENCHMARK(BM_LiveFrame);
+BENCHMARK(BM_LiveCastWalls);
+BENCHMARK(BM_LiveDrawSprites);
 BENCHMARK(BM_LivePaint);
 BENCHMARK(BM_LiveFrameCompare)->Arg(0)->Arg(1);
