@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QRegion>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -125,12 +126,34 @@ void BM_LiveFrame(benchmark::State& state) {
   ConnState = csIdle;
 }
 
+// The same with a camera that moves a little every frame, so that every frame casts its
+// walls anew, as a walking player's view does.
+void BM_LiveFrameMoving(benchmark::State& state) {
+  TLiveWindow window;
+  if (!window.Open(state)) return;
+  int frame = 0;
+  Timed(state, [&] {
+    for (int e = 0; e < 4; ++e) Effects[e].Frame = uint8_t(e % 4);
+    Clients[1].FX = 31.5f + 0.01f * float(++frame % 2);
+    RenderFrame();
+    FpsFrames = uint8_t((FpsFrames + 1) % 33);
+  });
+  ConnState = csIdle;
+}
+
 // The walls of the live-like scene, and its sprites on the walls' depths.
 void BM_LiveCastWalls(benchmark::State& state) {
   TLiveWindow window;
   if (!window.Open(state)) return;
   UpdateCamera();
-  Timed(state, CastWalls);
+  // A camera that stands still has its walls kept from the call before: two neighbouring
+  // positions in turn make every call cast them.
+  const float x[2] = {CamX, std::nextafter(CamX, 99.0f)};
+  int n = 0;
+  Timed(state, [&] {
+    CamX = x[++n & 1];
+    CastWalls();
+  });
   ConnState = csIdle;
 }
 
@@ -180,6 +203,7 @@ void BM_LiveFrameCompare(benchmark::State& state) {
 
 BENCHMARK(BM_LiveFrameAndPaint);
 BENCHMARK(BM_LiveFrame);
+BENCHMARK(BM_LiveFrameMoving);
 BENCHMARK(BM_LiveCastWalls);
 BENCHMARK(BM_LiveDrawSprites);
 BENCHMARK(BM_LivePaint);

@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -174,7 +175,14 @@ void BM_RenderFrameWithScoreboard(benchmark::State& state) {
 void BM_CastWalls(benchmark::State& state) {
   BuildScene();
   UpdateCamera();
-  Timed(state, CastWalls);
+  // A camera that stands still has its walls kept from the call before: two neighbouring
+  // positions in turn make every call cast them.
+  const float x[2] = {CamX, std::nextafter(CamX, 99.0f)};
+  int n = 0;
+  Timed(state, [&] {
+    CamX = x[++n & 1];
+    CastWalls();
+  });
 }
 
 void BM_DrawSprites(benchmark::State& state) {

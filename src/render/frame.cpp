@@ -108,8 +108,9 @@ uint8_t WallGrid[Ring * Ring + 1];
 uint8_t WallGridSource[MapSize * MapSize];
 bool WallGridMade = false;
 
-[[gnu::noinline]] void FillWallGrid() {
-  if (WallGridMade && std::memcmp(WallGridSource, MapGrid, sizeof MapGrid) == 0) return;
+// Returns whether it made the grid again.
+[[gnu::noinline]] bool FillWallGrid() {
+  if (WallGridMade && std::memcmp(WallGridSource, MapGrid, sizeof MapGrid) == 0) return false;
   std::memcpy(WallGridSource, MapGrid, sizeof MapGrid);
   WallGridMade = true;
   std::memset(WallGrid, '[', Ring * Ring);
@@ -119,6 +120,7 @@ bool WallGridMade = false;
       const uint8_t c = MapGrid[x * MapSize + y];
       WallGrid[(x + 1) * Ring + y + 1] = WallTiles.Has(c) ? c : 0;
     }
+  return true;
 }
 
 // What a column shows, top to bottom: ceiling above row SpanStart, the texture column from
@@ -706,6 +708,31 @@ int FinishFour(int col, const float* dists, uint16_t* depths, __m128& farthest) 
   FarthestWall = std::max(FarthestWall, _mm_cvtss_f32(farthest));
 }
 
+// Everything besides the grid that the walks and the columns are made from: the camera's
+// position, direction and eye height and the wall textures' sizes, bit for bit. A camera
+// that stands still, as an idle player's does while others move, sees the same walls frame
+// after frame: their spans, depths and farthest distance are then kept from the frame
+// before, and only the pixels and depths are written again.
+constexpr int ColumnsKeyLength = 5 + ('Z' - 'A' + 1);
+uint32_t ColumnsKey[ColumnsKeyLength];
+bool ColumnsMade = false;
+float ColumnsFarthest;
+
+// Whether the inputs are those of the last columns made (or, when not, notes them).
+bool SameColumns(bool gridChanged) {
+  uint32_t key[ColumnsKeyLength];
+  std::memcpy(key, &CamX, 4);
+  std::memcpy(key + 1, &CamY, 4);
+  std::memcpy(key + 2, &DirX, 4);
+  std::memcpy(key + 3, &DirY, 4);
+  key[4] = EyeHeight;
+  for (int c = 'A'; c <= 'Z'; ++c)
+    key[5 + c - 'A'] = uint32_t(WallTextures[c].Width) << 16 | WallTextures[c].Height;
+  if (ColumnsMade && !gridChanged && std::memcmp(key, ColumnsKey, sizeof key) == 0) return true;
+  std::memcpy(ColumnsKey, key, sizeof key);
+  return false;
+}
+
 }  // namespace
 
 void CastWalls() {
@@ -715,21 +742,27 @@ void CastWalls() {
   PlaneY = DirX * PlaneScale;
 
   // A camera inside a wall cell (a spectator may fly there) sees out of it.
-  FillWallGrid();
-  const bool camInGrid = static_cast<unsigned>(mapX0) < unsigned(MapSize) &&
-                         static_cast<unsigned>(mapY0) < unsigned(MapSize);
-  const int camCell = (mapX0 + 1) * Ring + mapY0 + 1;
-  SetUpRays();
-  SetUpSides(mapX0, mapY0);
-  // The camera's own cell is tested first and never stops a ray in the grid. A camera
-  // outside the grid, or on its ring, looks at the border at once.
-  if (camInGrid) {
-    const uint8_t saved = WallGrid[camCell];
-    WallGrid[camCell] = 0;
-    WalkColumns(camCell);
-    WallGrid[camCell] = saved;
+  const bool gridChanged = FillWallGrid();
+  if (SameColumns(gridChanged)) {
+    FarthestWall = ColumnsFarthest;
+  } else {
+    const bool camInGrid = static_cast<unsigned>(mapX0) < unsigned(MapSize) &&
+                           static_cast<unsigned>(mapY0) < unsigned(MapSize);
+    const int camCell = (mapX0 + 1) * Ring + mapY0 + 1;
+    SetUpRays();
+    SetUpSides(mapX0, mapY0);
+    // The camera's own cell is tested first and never stops a ray in the grid. A camera
+    // outside the grid, or on its ring, looks at the border at once.
+    if (camInGrid) {
+      const uint8_t saved = WallGrid[camCell];
+      WallGrid[camCell] = 0;
+      WalkColumns(camCell);
+      WallGrid[camCell] = saved;
+    }
+    FinishColumns(camInGrid, mapX0, mapY0, WallDepths);
+    ColumnsFarthest = FarthestWall;
+    ColumnsMade = true;
   }
-  FinishColumns(camInGrid, mapX0, mapY0, WallDepths);
   FillDepths(WallDepths);
 
   // The rows that are ceiling or floor across the whole view lie together in the frame:

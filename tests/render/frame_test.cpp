@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -264,6 +265,67 @@ TEST_F(FrameTest, InitFrameBufferSharesTheMemoryWithTheImage) {
   EXPECT_EQ(ViewRect.Bottom, 299);
   FrameBits[5 + 7 * 400] = 0x123456;
   EXPECT_EQ(FrameImage.pixel(5, 7) & 0xFFFFFF, 0x123456u);
+}
+
+TEST_F(FrameTest, AStillCameraKeepsItsWallsAndAnyChangeCastsThemAgain) {
+  // Whatever changed since the frame before, the walls must come out as a camera arriving
+  // fresh sees them; a camera that stayed gets every pixel and depth written again.
+  struct TState {
+    float x = 10.5f, y = 10.3f;
+    uint16_t angle = 10;
+    uint8_t eye = 165;
+    bool wall = true;  // the wall nearest ahead
+    uint16_t width = 64, height = 64;
+  };
+  struct TCast {
+    std::vector<uint32_t> frame;
+    std::vector<uint16_t> depths;
+    float farthest;
+    bool operator==(const TCast&) const = default;
+  };
+  const auto cast = [this](const TState& s) {
+    for (int y = 9; y <= 11; ++y) Cell(13, y) = 'B';
+    Cell(12, 10) = s.wall ? 'B' : ' ';
+    WallTextures['B'].Width = s.width;
+    WallTextures['B'].Height = s.height;
+    PlaceViewer(s.x, s.y, s.angle);
+    UpdateCamera();
+    EyeHeight = s.eye;
+    CastWalls();
+    return TCast{std::vector<uint32_t>(FrameBits, FrameBits + ViewWidth * ViewHeight),
+                 std::vector<uint16_t>(&DepthBuffer[0][0], &DepthBuffer[0][0] + 400 * 301),
+                 FarthestWall};
+  };
+  const TState before;
+  struct Case {
+    const char* what;
+    TState after;
+  } cases[] = {
+      {"nothing", before},
+      {"x", {.x = 10.6f}},
+      {"y", {.y = 10.4f}},
+      {"angle", {.angle = 11}},
+      {"eye", {.eye = 100}},
+      {"map", {.wall = false}},
+      {"texture width", {.width = 32}},
+      {"texture height", {.height = 32}},
+  };
+  const TCast first = cast(before);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TState elsewhere{.x = 30.5f, .y = 30.5f};  // cast before each, so the next is fresh
+    cast(elsewhere);
+    const TCast fresh = cast(c.after);
+    if (std::strcmp(c.what, "nothing") != 0) {
+      EXPECT_FALSE(fresh == first);  // the change shows
+    }
+    cast(elsewhere);
+    cast(before);
+    std::fill(FrameBits, FrameBits + ViewWidth * ViewHeight, 0x123456u);
+    std::memset(DepthBuffer, 0xA5, sizeof DepthBuffer);
+    FarthestWall = -1.0f;
+    EXPECT_TRUE(cast(c.after) == fresh);
+  }
 }
 
 }  // namespace
