@@ -101,44 +101,35 @@ struct TLiveWindow {
   void Paint() { Form->TabSheet4->render(&Surface, Page, View); }
 };
 
-void BM_LiveFrameAndPaint(benchmark::State& state) {
-  TLiveWindow window;
-  if (!window.Open(state)) return;
-  Timed(state, [&] {
-    for (int e = 0; e < 4; ++e) Effects[e].Frame = uint8_t(e % 4);
-    RenderFrame();
-    window.Paint();
-    FpsFrames = uint8_t((FpsFrames + 1) % 33);
-  });
-  ConnState = csIdle;
-}
-
-// The renderer's part of the live-like frame alone: RenderFrame with the window open, which
-// ends with the window's row compare (BM_LiveFrameCompare has that by itself).
-void BM_LiveFrame(benchmark::State& state) {
-  TLiveWindow window;
-  if (!window.Open(state)) return;
-  Timed(state, [&] {
-    for (int e = 0; e < 4; ++e) Effects[e].Frame = uint8_t(e % 4);
-    RenderFrame();
-    FpsFrames = uint8_t((FpsFrames + 1) % 33);
-  });
-  ConnState = csIdle;
-}
-
-// The same with a camera that moves a little every frame, so that every frame casts its
-// walls anew, as a walking player's view does.
-void BM_LiveFrameMoving(benchmark::State& state) {
+// A frame of the live-like scene as the tick makes it, with the window's paint or without
+// (RenderFrame alone still ends with the window's row compare, which BM_LiveFrameCompare
+// has by itself), and with a camera that stands still or one that moves a little every
+// frame, so that every frame casts its walls anew, as a walking player's view does.
+void LiveFrames(benchmark::State& state, bool moving, bool paint) {
   TLiveWindow window;
   if (!window.Open(state)) return;
   int frame = 0;
   Timed(state, [&] {
     for (int e = 0; e < 4; ++e) Effects[e].Frame = uint8_t(e % 4);
-    Clients[1].FX = 31.5f + 0.01f * float(++frame % 2);
+    if (moving) Clients[1].FX = 31.5f + 0.01f * float(++frame % 2);
     RenderFrame();
+    if (paint) window.Paint();
     FpsFrames = uint8_t((FpsFrames + 1) % 33);
   });
   ConnState = csIdle;
+}
+
+void BM_LiveFrameAndPaint(benchmark::State& state) {
+  LiveFrames(state, false, true);
+}
+void BM_LiveFrameAndPaintMoving(benchmark::State& state) {
+  LiveFrames(state, true, true);
+}
+void BM_LiveFrame(benchmark::State& state) {
+  LiveFrames(state, false, false);
+}
+void BM_LiveFrameMoving(benchmark::State& state) {
+  LiveFrames(state, true, false);
 }
 
 // The walls of the live-like scene, and its sprites on the walls' depths.
@@ -202,6 +193,7 @@ void BM_LiveFrameCompare(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LiveFrameAndPaint);
+BENCHMARK(BM_LiveFrameAndPaintMoving);
 BENCHMARK(BM_LiveFrame);
 BENCHMARK(BM_LiveFrameMoving);
 BENCHMARK(BM_LiveCastWalls);
