@@ -7,12 +7,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QRegion>
-#include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "maps.h"
 #include "render/frame.h"
@@ -136,30 +133,15 @@ void BM_LiveFrameMoving(benchmark::State& state) {
 void BM_LiveCastWalls(benchmark::State& state) {
   TLiveWindow window;
   if (!window.Open(state)) return;
-  UpdateCamera();
-  // A camera that stands still has its walls kept from the call before: two neighbouring
-  // positions in turn make every call cast them.
-  const float x[2] = {CamX, std::nextafter(CamX, 99.0f)};
-  int n = 0;
-  Timed(state, [&] {
-    CamX = x[++n & 1];
-    CastWalls();
-  });
+  TimeCastWalls(state);
   ConnState = csIdle;
 }
 
 void BM_LiveDrawSprites(benchmark::State& state) {
   TLiveWindow window;
   if (!window.Open(state)) return;
-  UpdateCamera();
-  CastWalls();
-  std::vector<uint16_t> walls(&DepthBuffer[0][0],
-                              &DepthBuffer[0][0] + ViewWidth * (ViewHeight + 1));
-  Timed(state, [&] {
-    // Each frame starts from the caster's depths, so the copy back is part of the figure.
-    std::memcpy(DepthBuffer, walls.data(), sizeof DepthBuffer);
+  TimeDrawSprites(state, [] {
     for (int e = 0; e < 4; ++e) Effects[e].Frame = uint8_t(e % 4);
-    DrawSprites();
   });
   ConnState = csIdle;
 }

@@ -174,28 +174,12 @@ void BM_RenderFrameWithScoreboard(benchmark::State& state) {
 
 void BM_CastWalls(benchmark::State& state) {
   BuildScene();
-  UpdateCamera();
-  // A camera that stands still has its walls kept from the call before: two neighbouring
-  // positions in turn make every call cast them.
-  const float x[2] = {CamX, std::nextafter(CamX, 99.0f)};
-  int n = 0;
-  Timed(state, [&] {
-    CamX = x[++n & 1];
-    CastWalls();
-  });
+  TimeCastWalls(state);
 }
 
 void BM_DrawSprites(benchmark::State& state) {
   BuildScene();
-  UpdateCamera();
-  CastWalls();
-  std::vector<uint16_t> walls(&DepthBuffer[0][0],
-                              &DepthBuffer[0][0] + ViewWidth * (ViewHeight + 1));
-  Timed(state, [&] {
-    // Each frame starts from the caster's depths, so the copy back is part of the figure.
-    std::memcpy(DepthBuffer, walls.data(), sizeof DepthBuffer);
-    DrawSprites();
-  });
+  TimeDrawSprites(state, nullptr);
 }
 
 void BM_Tick(benchmark::State& state) {
@@ -215,6 +199,30 @@ void BM_Tick(benchmark::State& state) {
 }
 
 }  // namespace
+
+void TimeCastWalls(benchmark::State& state) {
+  UpdateCamera();
+  // Two neighbouring positions in turn.
+  const float x[2] = {CamX, std::nextafter(CamX, 99.0f)};
+  int n = 0;
+  Timed(state, [&] {
+    CamX = x[++n & 1];
+    CastWalls();
+  });
+}
+
+void TimeDrawSprites(benchmark::State& state, void (*eachFrame)()) {
+  UpdateCamera();
+  CastWalls();
+  std::vector<uint16_t> walls(&DepthBuffer[0][0],
+                              &DepthBuffer[0][0] + ViewWidth * (ViewHeight + 1));
+  Timed(state, [&] {
+    // Each frame starts from the caster's depths, so the copy back is part of the figure.
+    std::memcpy(DepthBuffer, walls.data(), sizeof DepthBuffer);
+    if (eachFrame) eachFrame();
+    DrawSprites();
+  });
+}
 
 BENCHMARK(BM_Memset);
 BENCHMARK(BM_CastWalls);

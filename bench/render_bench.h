@@ -20,3 +20,9 @@ void Timed(benchmark::State& state, F body) {
                     double(state.iterations());
   state.counters["vs_memset"] = ns / MemsetNs;
 }
+
+// The caster and the sprite pass alone, on the scene that is set up already. The walls are
+// cast anew with every call (a camera that stands still would have them kept from the call
+// before); the sprites are drawn on the caster's own depths each time, after eachFrame.
+void TimeCastWalls(benchmark::State& state);
+void TimeDrawSprites(benchmark::State& state, void (*eachFrame)());
