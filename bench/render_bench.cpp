@@ -145,9 +145,15 @@ void BuildScene() {
   FpsFrames = 5;
 }
 
-void ReArmEffects() {
+// The busy scene made ready for its next frame: the effects back at their frames, the tint as
+// it was, and the viewed player on the other of two neighbouring positions, so that every
+// frame casts its walls anew, as a view that moves does (a camera that stands still has them
+// kept from the frame before).
+void NextBusyFrame() {
   for (int e = 0; e < MaxEffects; ++e) Effects[e].Frame = uint8_t(e % 4);
   TintG = TintB = 200;
+  static int frame = 0;
+  Clients[ViewIndex].FX = ++frame % 2 ? std::nextafter(8.5f, 99.0f) : 8.5f;
 }
 
 void BM_Memset(benchmark::State& state) {
@@ -158,7 +164,7 @@ void BM_Memset(benchmark::State& state) {
 void BM_RenderFrame(benchmark::State& state) {
   BuildScene();
   Timed(state, [] {
-    ReArmEffects();
+    NextBusyFrame();
     RenderFrame();
   });
 }
@@ -167,7 +173,7 @@ void BM_RenderFrameWithScoreboard(benchmark::State& state) {
   BuildScene();
   FpsFrames = 0;  // once in 33 ticks the scoreboard is rebuilt as well
   Timed(state, [] {
-    ReArmEffects();
+    NextBusyFrame();
     RenderFrame();
   });
 }
@@ -192,7 +198,7 @@ void BM_Tick(benchmark::State& state) {
   ServerPort = 9;
   HeadlessWindow().Page = 2;
   Timed(state, [] {
-    ReArmEffects();
+    NextBusyFrame();
     RunTickStages();
     FpsFrames = uint8_t((FpsFrames + 1) % 33);
   });
