@@ -494,11 +494,11 @@ void CastWalls() {
   PlaneX = -DirY * PlaneScale;
   PlaneY = DirX * PlaneScale;
 
-  // A camera inside a wall cell (a spectator may fly there) sees out of it.
   const bool gridChanged = FillWallGrid();
   if (SameColumns(gridChanged)) {
     FarthestWall = ColumnsFarthest;
   } else {
+    // A camera inside a wall cell (a spectator may fly there) sees out of it.
     const bool camInGrid = static_cast<unsigned>(mapX0) < unsigned(MapSize) &&
                            static_cast<unsigned>(mapY0) < unsigned(MapSize);
     const int camCell = (mapX0 + 1) * Ring + mapY0 + 1;
