@@ -89,10 +89,16 @@ TEST_F(TShell, StartUpBindsTheFirstFreePortFrom35500) {
     RunGuarded(FormCreate);
     ASSERT_FALSE(form->StartFailed);
     const std::string log = ReadFileBytes("outlog.txt");
-    EXPECT_NE(log.find(" Port 35500 blocked, try next...\r\n"), std::string::npos) << log;
-    EXPECT_TRUE(Contains(ListItems(), "Port 35500 blocked, try next..."));
-    EXPECT_EQ(LocalPort, 35501);
-    EXPECT_TRUE(Contains(ListItems(), "UDP initialiazed! Socket port 35501"));
+    // Usually 35501; another program may have been handed that one as a port of its own
+    // since it was seen free, and then every port passed over says so, as 35500 does.
+    ASSERT_GT(LocalPort, 35500);
+    for (int port = 35500; port < LocalPort; ++port) {
+      const std::string blocked = "Port " + std::to_string(port) + " blocked, try next...";
+      EXPECT_NE(log.find(" " + blocked + "\r\n"), std::string::npos) << log;
+      EXPECT_TRUE(Contains(ListItems(), blocked));
+    }
+    EXPECT_TRUE(
+        Contains(ListItems(), "UDP initialiazed! Socket port " + std::to_string(LocalPort)));
   }
 }
 
