@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "maps.h"
+#include "game/maps.h"
 #include "render/frame.h"
 #include "render/images.h"
 #include "render/sprites.h"

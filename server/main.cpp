@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "hosting.h"
+#include "host/hosting.h"
 #include "server.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "bots.h"
-#include "hosting.h"
+#include "game/bots.h"
+#include "host/hosting.h"
 
 TServerConfig Config;
 uint16_t TickWord = 0;

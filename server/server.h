@@ -14,11 +14,11 @@
 
 #include <cstdint>
 
-#include "maps.h"
-#include "match.h"
-#include "record.h"
-#include "settings.h"
-#include "slots.h"
+#include "game/maps.h"
+#include "game/match.h"
+#include "host/record.h"
+#include "host/settings.h"
+#include "base/slots.h"
 
 constexpr int MaxEventsPerBatch = 48;
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "config.h"
+#include "host/config.h"
 #include "harness.h"
 
 using namespace srvtest;

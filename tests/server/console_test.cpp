@@ -1,6 +1,6 @@
 // The console's commands, each with a connected test client that sees what it did.
 #include "harness.h"
-#include "hosting.h"
+#include "host/hosting.h"
 
 using namespace srvtest;
 

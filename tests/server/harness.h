@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "server.h"
-#include "settings.h"
+#include "host/settings.h"
 #include "support/scratch.h"
 
 namespace srvtest {

@@ -1,7 +1,7 @@
 // The status query over loopback: the answer's bytes, the echoed challenge, and the limits
 // that keep the server from answering a flood.
 #include "harness.h"
-#include "hosting.h"
+#include "host/hosting.h"
 
 using namespace srvtest;
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "record.h"
+#include "host/record.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "harness.h"
-#include "hosting.h"
+#include "host/hosting.h"
 
 using namespace srvtest;
 

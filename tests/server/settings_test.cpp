@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "bots.h"
+#include "game/bots.h"
 #include "harness.h"
 
 using namespace srvtest;

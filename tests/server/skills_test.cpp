@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "bots.h"
+#include "game/bots.h"
 #include "harness.h"
 #include "net/packet.h"
 #include "world/map.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "query.h"
-#include "record.h"
+#include "host/query.h"
+#include "host/record.h"
 
 // Forgets everything of a previous run: recording, replay, kicks, query counts (ServerInit).
 void HostingReset();

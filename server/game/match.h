@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "slots.h"
-#include "view.h"
+#include "base/slots.h"
+#include "game/view.h"
 
 extern uint8_t CurrentMapId;  // 1..255, never 0
 extern bool TeamPlay;         // the map in play is a team game

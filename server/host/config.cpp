@@ -1,11 +1,11 @@
-#include "config.h"
+#include "host/config.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include "settings.h"
+#include "host/settings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "view.h"
+#include "game/view.h"
 
 // One skill level (--bot-skill), 1 the weakest, 5 the strongest.
 struct TBotSkill {

@@ -1,13 +1,13 @@
 // The options table and the command line. The settings file (config.cpp) goes through
 // SetServerOption as well, so that both accept the same names, ranges and values.
-#include "settings.h"
+#include "host/settings.h"
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "bots.h"
-#include "config.h"
-#include "maps.h"
+#include "game/bots.h"
+#include "host/config.h"
+#include "game/maps.h"
 
 namespace {
 

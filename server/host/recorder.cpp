@@ -7,7 +7,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "hosting.h"
+#include "host/hosting.h"
 #include "net/events.h"
 #include "server.h"
 

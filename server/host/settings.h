@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "view.h"
+#include "game/view.h"
 
 struct TServerConfig {
   uint16_t Port = 10666;

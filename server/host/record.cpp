@@ -1,13 +1,13 @@
 // The recording format. Most ticks of a match change little: a walking player moves by
 // about the same step as in the tick before, so positions are coded against that guess
 // and a player whose entry matches the guess costs nothing but a bit in a mask.
-#include "record.h"
+#include "host/record.h"
 
 #include <ctime>
 #include <fstream>
 #include <sstream>
 
-#include "bytes.h"
+#include "host/bytes.h"
 #include "net/rle.h"
 
 namespace {

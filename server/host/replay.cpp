@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "hosting.h"
+#include "host/hosting.h"
 #include "net/events.h"
 #include "server.h"
 #include "world/map.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bots.h"
-#include "hosting.h"
+#include "game/bots.h"
+#include "host/hosting.h"
 #include "net/events.h"
 #include "server.h"
 

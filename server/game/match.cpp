@@ -1,14 +1,14 @@
 // The rules of a match. Everything here acts on the slot table and the world grid; events
 // go out through BroadcastEvent, which only queues them.
-#include "match.h"
+#include "game/match.h"
 
 #include <algorithm>
 #include <cmath>
 #include <ctime>
 
-#include "maps.h"
+#include "game/maps.h"
 #include "net/events.h"
-#include "settings.h"
+#include "host/settings.h"
 #include "world/map.h"
 #include "world/trace.h"
 #include "world/weapons.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "delivery.h"
-#include "guard.h"
-#include "view.h"
+#include "wire/delivery.h"
+#include "wire/guard.h"
+#include "game/view.h"
 
 struct TSlot {
   bool Used;

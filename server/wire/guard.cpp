@@ -1,5 +1,5 @@
 // Allowances per address and per player, and the counted refusals (see guard.h).
-#include "guard.h"
+#include "wire/guard.h"
 
 #include <arpa/inet.h>
 

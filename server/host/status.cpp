@@ -1,7 +1,7 @@
 // The status answer: what the server is playing, for launchers and scripts.
 #include <sys/socket.h>
 
-#include "hosting.h"
+#include "host/hosting.h"
 #include "net/packet.h"
 #include "net/protocol.h"
 #include "server.h"

@@ -1,18 +1,18 @@
 // The event batches and map messages of every human client (the rules are in delivery.h).
-#include "delivery.h"
+#include "wire/delivery.h"
 
 #include <arpa/inet.h>
 
 #include <cstdio>
 
-#include "hosting.h"
-#include "maps.h"
-#include "match.h"
+#include "host/hosting.h"
+#include "game/maps.h"
+#include "game/match.h"
 #include "net/packet.h"
 #include "net/protocol.h"
 #include "net/rle.h"
 #include "server.h"
-#include "settings.h"
+#include "host/settings.h"
 
 namespace {
 

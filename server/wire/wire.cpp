@@ -10,16 +10,16 @@
 #include <cerrno>
 #include <cstring>
 
-#include "delivery.h"
-#include "guard.h"
-#include "hosting.h"
-#include "maps.h"
-#include "match.h"
+#include "wire/delivery.h"
+#include "wire/guard.h"
+#include "host/hosting.h"
+#include "game/maps.h"
+#include "game/match.h"
 #include "net/events.h"
 #include "net/packet.h"
 #include "net/protocol.h"
 #include "server.h"
-#include "settings.h"
+#include "host/settings.h"
 
 TSlot Slots[MaxSlots + 1];
 int ServerSocket = -1;

@@ -5,7 +5,7 @@
 // fired close by or one that hits it. Then it turns toward it at its skill's rate, waits
 // its reaction time, and fires in bursts with an aiming error, within the weapons'
 // cooldowns like anybody else. It never knows where a player it has not noticed is.
-#include "bots.h"
+#include "game/bots.h"
 
 #include <algorithm>
 #include <cmath>
