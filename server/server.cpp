@@ -1,25 +1,11 @@
 // Start-up and the order of one server tick: the wire, the match and the bots each do their
-// part here and nowhere else call each other's steps.
+// part here and nowhere else call each other's steps. Here too are the answers that the
+// lower rooms need from higher ones (base/slots.h, wire/wire.h, wire/delivery.h), so that
+// no room includes one above it.
 #include "server.h"
-
-#include <cstdio>
-#include <ctime>
 
 #include "game/bots.h"
 #include "host/hosting.h"
-
-TServerConfig Config;
-uint16_t TickWord = 0;
-uint32_t TickCount = 0;
-
-void ServerLog(const std::string& line) {
-  if (Config.Quiet) return;
-  std::time_t now = std::time(nullptr);
-  char stamp[24];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  std::printf("[%s] %s\n", stamp, line.c_str());
-  std::fflush(stdout);
-}
 
 bool ServerInit(const TServerConfig& config) {
   Config = config;
@@ -77,4 +63,34 @@ void ServerTick() {
   SendToClients(frame);
   RecordTick(frame);
   MatchEndTick();
+}
+
+int FreeSlot() {
+  if (Replaying()) return ReplayFreeSlot();
+  if (UsedSlots() >= Config.MaxPlayers) return 0;
+  for (int i = 1; i <= MaxSlots; ++i)
+    if (!Slots[i].Used) return i;
+  return 0;
+}
+
+void BroadcastEvent(const std::string& event) {
+  OnBroadcast(event);
+  for (int i = 1; i <= MaxSlots; ++i)
+    if (Slots[i].Used && !Slots[i].Bot) QueueEvent(i, event);
+}
+
+bool KickedAddress(const sockaddr_in& peer) {
+  return RefusedAddress(peer);
+}
+
+bool ServingReplay() {
+  return Replaying();
+}
+
+std::vector<TRosterEntry> MapRosterFor(int slot) {
+  return MapRoster(slot);
+}
+
+void StatusQueryArrived(int len, const sockaddr_in& peer, uint64_t nowMs) {
+  AnswerStatusQuery(len, peer, nowMs);
 }

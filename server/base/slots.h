@@ -1,6 +1,8 @@
 // The slot table: one record per player slot, human or bot, with its match state and its
-// side of the conversation, plus the server's clock, the event broadcast and the log.
-// The match (match.cpp) and the wire (wire.cpp) both work on it.
+// side of the conversation, plus the event broadcast. The match (game/match.cpp) and the
+// wire (wire/) both work on it; the wire's parts of a slot (TDelivery, TChatBudget) are
+// records here so that the slot is whole below both, and only wire/delivery.cpp and
+// wire/guard.cpp change them.
 #pragma once
 
 #include <netinet/in.h>
@@ -10,9 +12,38 @@
 #include <string>
 #include <vector>
 
-#include "wire/delivery.h"
-#include "wire/guard.h"
-#include "game/view.h"
+#include "base/base.h"
+
+// The server's side of the conversation with one human client (part of its TSlot;
+// wire/delivery.h says how it is worked).
+struct TDelivery {
+  std::vector<std::string> Queue;     // events not yet in a batch, oldest first
+  std::vector<std::string> InFlight;  // batch number LastSeq while InFlightOpen
+  bool InFlightOpen;
+  uint16_t LastSeq;      // the last batch number used; a map message carries it
+  uint8_t ShownMapId;    // the map id this client's snapshots carry (0 before the first)
+  bool MapConfirmed;     // the client holds map ShownMapId and the number of its message
+  bool MapDue;           // a map message is to go out
+  bool MapRefresh;       // and again once nothing is in flight (its roster changed)
+  bool MapSent;          // a map message for ShownMapId has gone out
+  uint16_t MapSeq;       // the number it carried
+  uint32_t MapSentAt;    // tick count of its latest copy
+  uint32_t BatchSentAt;  // tick count of the latest batch sent
+  uint32_t NewestEcho;   // tick count of the newest snapshot an update answered
+  bool Stray;            // the latest updates show the client out of step
+  uint32_t StraySince;   // since this tick count
+  uint32_t StrayEcho;    // the newest snapshot an out-of-step update answered
+};
+
+// A player's chat allowance (part of its TSlot; wire/guard.cpp works it).
+struct TChatBudget {
+  int Tokens;          // lines it may say now, refilled over time
+  uint32_t FilledAt;   // tick count of the last refill step
+  int Dropped;         // lines dropped since the last log line about them
+  uint32_t DroppedAt;  // tick count of the latest
+  uint32_t LoggedAt;   // tick count of that line
+  bool Started;        // the allowance has been handed out
+};
 
 struct TSlot {
   bool Used;
@@ -48,20 +79,16 @@ struct TSlot {
 };
 
 extern TSlot Slots[MaxSlots + 1];  // 1..24, entry 0 unused
-extern uint16_t TickWord;          // the tick counter sent in snapshots
-extern uint32_t TickCount;         // ticks since start (does not wrap in practice)
 
 int UsedSlots();
-// A free slot within --max-players, or 0 when the server is full.
-int FreeSlot();
 
 // One game event: its kind, its bytes, then its text.
 std::string Event(uint8_t kind, std::initializer_list<uint8_t> bytes, const std::string& text = "");
-// Adds a game event for every human client, or for the one in slot.
-void BroadcastEvent(const std::string& event);
-void QueueEvent(int slot, const std::string& event);
 
-void ServerLog(const std::string& line);
-// Names and chat come from the network: control bytes, bytes from 0x80 on and the backslash
-// are shown escaped (\x1b, \\), so that the log is safe to view in a terminal.
-std::string Printable(const std::string& s);
+// The two answers the rooms below the host need from above: the tick driver (server.cpp)
+// gives them, so that no room includes a higher one.
+// A free slot within --max-players (during a replay, one the recording leaves free), or 0
+// when the server is full.
+int FreeSlot();
+// Adds a game event for every human client (wire/delivery) and for the recording (host).
+void BroadcastEvent(const std::string& event);

@@ -14,10 +14,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/base.h"
 #include "game/maps.h"
 #include "net/packet.h"
 #include "net/rle.h"
-#include "base/slots.h"
 
 std::vector<TMapFile> Rotation;
 int MapIndex = 0;

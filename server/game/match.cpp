@@ -6,9 +6,9 @@
 #include <cmath>
 #include <ctime>
 
+#include "base/base.h"
 #include "game/maps.h"
 #include "net/events.h"
-#include "host/settings.h"
 #include "world/map.h"
 #include "world/trace.h"
 #include "world/weapons.h"

@@ -1,3 +1,8 @@
+// The game, the room above the base: the rules of a match (here), the map rotation
+// (maps.h), the bots (bots.h) and what they may know (view.h). It includes only the base
+// and the shared world code; the events it makes go out through BroadcastEvent
+// (base/slots.h), which only queues them.
+//
 // The rules of a match on the slot table: spawns, movement, firing and damage, pickups, the
 // win and the start of a map. Knows nothing of sockets and nothing of the bots; the bots
 // get a TMatchView from here and give back a TPlayerInput like any client.

@@ -2,13 +2,12 @@
 // nothing more, plus the actions a client has. The match fills the view (match.cpp); the
 // bots (bots.cpp) read it and answer with one input per tick, which the match applies
 // through the same checks as a client's update. This header includes nothing of the
-// server, so that a bot cannot reach the slot table.
+// server but its fixed sizes (base/limits.h), so that a bot cannot reach the slot table.
 #pragma once
 
 #include <cstdint>
 
-constexpr int MaxSlots = 24;
-constexpr int TickMs = 30;
+#include "base/limits.h"
 
 enum TPlayerState : uint8_t { psAbsent = 0, psSpectator = 1, psDead = 2, psAlive = 3 };
 

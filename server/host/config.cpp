@@ -5,8 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/settings.h"
-
 namespace {
 
 std::string Trim(const std::string& s) {
@@ -84,46 +82,4 @@ bool ApplyConfigEntries(const std::vector<TConfigEntry>& entries, const std::str
     }
   }
   return true;
-}
-
-std::string FindConfigArgument(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--config" && i + 1 < argc) return argv[i + 1];
-    if (arg.rfind("--config=", 0) == 0) return arg.substr(9);
-  }
-  return "";
-}
-
-bool LoadConfigFile(const std::string& path, TServerConfig& config, bool& mapsGiven,
-                    std::string& error) {
-  std::vector<TConfigEntry> entries;
-  if (!ReadConfigFile(path, entries, error)) return false;
-  auto apply = [&](const std::string& key, const std::string& value, std::string& why) {
-    const TServerOption* option = nullptr;
-    for (int i = 0; i < ServerOptionCount; ++i)
-      if (key == ServerOptions[i].Name) option = &ServerOptions[i];
-    for (const char* commandLineOnly : {"config", "replay", "query", "json", "help"})
-      if (key == commandLineOnly) option = nullptr;
-    if (option == nullptr) {
-      why = "unknown key '" + key + "'";
-      return false;
-    }
-    std::string text = value;
-    if (option->Kind == okSwitch) {
-      if (value == "yes" || value == "true" || value == "on" || value == "1") {
-        text.assign(1, '1');
-      } else if (value == "no" || value == "false" || value == "off" || value == "0") {
-        text.assign(1, '0');
-      } else {
-        why = key + " wants yes or no, not '" + value + "'";
-        return false;
-      }
-    }
-    why = SetServerOption(config, key, text);
-    if (why.rfind("--", 0) == 0) why.erase(0, 2);
-    mapsGiven |= key == "maps";
-    return why.empty();
-  };
-  return ApplyConfigEntries(entries, path, apply, error);
 }

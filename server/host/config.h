@@ -1,6 +1,7 @@
 // The server's configuration file: lines "key = value", where the keys are the long option
 // names without their dashes (port = 10666, teams = yes). A # starts a comment, except
-// inside a value in double quotes (name = "Vorlen #1"); blank lines are skipped.
+// inside a value in double quotes (name = "Vorlen #1"); blank lines are skipped. Only the
+// file's form is here: settings.h reads it into the options.
 #pragma once
 
 #include <functional>
@@ -25,13 +26,3 @@ using TApplySetting =
     std::function<bool(const std::string& key, const std::string& value, std::string& why)>;
 bool ApplyConfigEntries(const std::vector<TConfigEntry>& entries, const std::string& path,
                         const TApplySetting& apply, std::string& error);
-
-struct TServerConfig;
-// The FILE of --config FILE or --config=FILE on the command line, "" when there is none.
-std::string FindConfigArgument(int argc, char** argv);
-// Reads the settings file into config through the options table. Every option of the
-// table is a key except those that only make sense on a command line (config, replay,
-// query, json, help); switches take yes/no, true/false, on/off or 1/0. mapsGiven tells
-// whether the file named the maps.
-bool LoadConfigFile(const std::string& path, TServerConfig& config, bool& mapsGiven,
-                    std::string& error);

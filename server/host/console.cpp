@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/slots.h"
 #include "game/bots.h"
+#include "game/maps.h"
+#include "game/match.h"
 #include "host/hosting.h"
 #include "net/events.h"
-#include "server.h"
+#include "wire/wire.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
-// The host's side of the server: recordings and their replay, the status query, the console
-// and what it does (chat from the server, kicks). The tick (server.cpp) and the wire call
-// the hooks below at fixed places; the match knows nothing of them.
+// The host, the room above the wire: the options and the settings file (settings.h,
+// config.h), the recording format (record.h), and, declared here, recordings and their
+// replay, the status answers, the console and what it does (chat from the server, kicks).
+// It may include every room below it; nothing below includes it. The tick driver
+// (server.cpp) calls the hooks below at fixed places, and answers the lower rooms' questions
+// from them; the match knows nothing of them.
 #pragma once
 
 #include <netinet/in.h>
@@ -8,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/query.h"
+#include "status/query.h"
 #include "host/record.h"
 
 // Forgets everything of a previous run: recording, replay, kicks, query counts (ServerInit).

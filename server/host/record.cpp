@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/bytes.h"
+#include "base/bytes.h"
 #include "net/rle.h"
 
 namespace {

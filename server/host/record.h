@@ -1,6 +1,7 @@
 // Match recordings: what a spectator receives from one map, tick by tick, in a compact file
 // that the server itself can play back to unchanged clients. The layout is described in
-// docs/RECORDING.md; this header holds the records both sides work with.
+// docs/RECORDING.md; this header holds the records both sides work with
+// (with the frame of a tick, base/frame.h).
 #pragma once
 
 #include <cstdint>
@@ -8,33 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/frame.h"
+
 constexpr char RecordingMagic[4] = {'V', 'R', 'E', 'C'};
 constexpr uint8_t RecordingVersion = 1;
 
-// One player entry of a snapshot, as the wire carries it. State is the wire state 1..4 (4:
-// alive and firing this tick, with Weapon the weapon fired); Ping is the wire ping byte
-// (0 for bots, otherwise ping in 33 ms units plus one). Frags is meaningful from state 2,
-// X, Y (map units) and Angle (degrees) from state 3, Weapon only in state 4.
-struct TFramePlayer {
-  uint8_t Slot, State, Ping, Frags, Weapon;
-  uint16_t X, Y, Angle;
-  bool operator==(const TFramePlayer&) const = default;
-};
-
-// The part of one tick's snapshot that every client receives alike: the tick word, the
-// players in slot order and the pickups present (bit i - 1 for pickup i, 1..64).
-struct TFrame {
-  uint16_t Tick = 0;
-  std::vector<TFramePlayer> Players;
-  uint64_t Items = 0;
-  bool operator==(const TFrame&) const = default;
-};
-
 // The map message of a recorded map, with the roster as it stood when the map began.
-struct TRosterEntry {
-  uint8_t Slot, Team;
-  std::string Name;
-};
 struct TRecordedMap {
   uint8_t MapId = 1;
   std::string Name;

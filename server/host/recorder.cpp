@@ -7,9 +7,12 @@
 #include <ctime>
 #include <filesystem>
 
+#include "base/slots.h"
+#include "game/maps.h"
+#include "game/match.h"
 #include "host/hosting.h"
 #include "net/events.h"
-#include "server.h"
+#include "wire/delivery.h"
 
 namespace {
 

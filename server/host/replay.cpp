@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/slots.h"
+#include "game/maps.h"
+#include "game/match.h"
 #include "host/hosting.h"
 #include "net/events.h"
-#include "server.h"
+#include "wire/wire.h"
 #include "world/map.h"
 
 namespace {

@@ -1,10 +1,13 @@
 // The status answer: what the server is playing, for launchers and scripts.
 #include <sys/socket.h>
 
+#include "base/slots.h"
+#include "game/maps.h"
+#include "game/match.h"
 #include "host/hosting.h"
 #include "net/packet.h"
 #include "net/protocol.h"
-#include "server.h"
+#include "wire/socket.h"
 
 namespace {
 

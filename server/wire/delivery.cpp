@@ -5,14 +5,13 @@
 
 #include <cstdio>
 
-#include "host/hosting.h"
+#include "base/slots.h"
 #include "game/maps.h"
 #include "game/match.h"
 #include "net/packet.h"
 #include "net/protocol.h"
 #include "net/rle.h"
-#include "server.h"
-#include "host/settings.h"
+#include "wire/socket.h"
 
 namespace {
 
@@ -71,7 +70,7 @@ void WriteMapMessage(int slot) {
   for (const std::string& row : map.Rows) WriteString(RleEncode(row));
   WriteByte(Config.ScoreLimit);
   WriteByte(TeamPlay ? 1 : 0);
-  std::vector<TRosterEntry> roster = MapRoster(slot);
+  std::vector<TRosterEntry> roster = MapRosterFor(slot);
   WriteByte(uint8_t(roster.size()));
   for (const TRosterEntry& r : roster) {
     WriteByte(r.Slot);

@@ -26,30 +26,15 @@
 #include <string>
 #include <vector>
 
+#include "base/frame.h"
+
 // How long the network may hold a copy of a datagram: after that it is taken as lost.
 constexpr uint32_t LateCopyTicks = 67;
 // How long a client must stay out of step before a map message is sent to bring it back.
 constexpr uint32_t StrayTicks = 33;
+constexpr int MaxEventsPerBatch = 48;
 
-// The server's side of the conversation with one human client (part of its TSlot).
-struct TDelivery {
-  std::vector<std::string> Queue;     // events not yet in a batch, oldest first
-  std::vector<std::string> InFlight;  // batch number LastSeq while InFlightOpen
-  bool InFlightOpen;
-  uint16_t LastSeq;      // the last batch number used; a map message carries it
-  uint8_t ShownMapId;    // the map id this client's snapshots carry (0 before the first)
-  bool MapConfirmed;     // the client holds map ShownMapId and the number of its message
-  bool MapDue;           // a map message is to go out
-  bool MapRefresh;       // and again once nothing is in flight (its roster changed)
-  bool MapSent;          // a map message for ShownMapId has gone out
-  uint16_t MapSeq;       // the number it carried
-  uint32_t MapSentAt;    // tick count of its latest copy
-  uint32_t BatchSentAt;  // tick count of the latest batch sent
-  uint32_t NewestEcho;   // tick count of the newest snapshot an update answered
-  bool Stray;            // the latest updates show the client out of step
-  uint32_t StraySince;   // since this tick count
-  uint32_t StrayEcho;    // the newest snapshot an out-of-step update answered
-};
+// Each client's side of this (TDelivery) is part of its slot (base/slots.h).
 
 // Sees every event queued for a human client, with its slot (the fuzz target).
 extern void (*EventQueuedHook)(int slot, const std::string& event);
@@ -67,3 +52,9 @@ void RefreshMap(int slot);
 // The tick's messages to the human in slot: the map message when due, the batch in
 // flight. The snapshot follows (its map id is ShownMapId).
 void DeliverTo(int slot);
+
+// --- Asked of the host, answered by the tick driver (server.cpp) --------------------------
+
+// The roster of a map message for the client in slot (the recorder knows the recorded
+// players of a replay and the console's "Server" name).
+std::vector<TRosterEntry> MapRosterFor(int slot);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "server.h"
+#include "base/slots.h"
 
 namespace {
 

@@ -9,16 +9,7 @@
 
 #include <cstdint>
 
-// A player's chat allowance (part of its TSlot).
-struct TChatBudget {
-  int Tokens;          // lines it may say now, refilled over time
-  uint32_t FilledAt;   // tick count of the last refill step
-  int Dropped;         // lines dropped since the last log line about them
-  uint32_t DroppedAt;  // tick count of the latest
-  uint32_t LoggedAt;   // tick count of that line
-  bool Started;        // the allowance has been handed out
-};
-
+// A player's chat allowance (TChatBudget) is part of its slot (base/slots.h).
 enum TRefusal { rfUnanswered, rfVersion, rfFull, rfAddress, rfKicked, RefusalKinds };
 
 // True when a connect from peer's address may be answered now (at most a few a second);

@@ -1,8 +1,10 @@
 // The wire: the UDP socket, the datagrams clients send, checked for their exact shape, and
 // the snapshots they are sent (their map messages and event batches are delivery.cpp's);
-// and the slot table that identifies them. Single-threaded:
+// a client is known by its address in the slot table. Single-threaded:
 // every message is built or parsed in the one packet buffer from start to end before the
 // next one.
+#include "wire/wire.h"
+
 #include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,20 +12,15 @@
 #include <cerrno>
 #include <cstring>
 
-#include "wire/delivery.h"
-#include "wire/guard.h"
-#include "host/hosting.h"
-#include "game/maps.h"
+#include "base/slots.h"
 #include "game/match.h"
 #include "net/events.h"
 #include "net/packet.h"
 #include "net/protocol.h"
-#include "server.h"
-#include "host/settings.h"
+#include "status/query.h"
+#include "wire/delivery.h"
+#include "wire/guard.h"
 
-TSlot Slots[MaxSlots + 1];
-int ServerSocket = -1;
-void (*ServerSendHook)(const sockaddr_in& to, const uint8_t* data, int len) = nullptr;
 
 namespace {
 
@@ -45,12 +42,6 @@ int FindSlot(const sockaddr_in& peer) {
   for (int i = 1; i <= MaxSlots; ++i)
     if (Slots[i].Used && !Slots[i].Bot && SamePeer(Slots[i].Peer, peer)) return i;
   return 0;
-}
-
-void SendBytes(const sockaddr_in& peer, const uint8_t* data, int len) {
-  if (ServerSendHook) ServerSendHook(peer, data, len);
-  if (ServerSocket < 0) return;
-  sendto(ServerSocket, data, size_t(len), 0, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
 }
 
 // The short answers go out of a buffer of their own, so that a refusal touches nothing else.
@@ -137,7 +128,7 @@ void HandleConnect(const sockaddr_in& peer) {
     CountRefusal(peer, rfAddress);
     return;
   }
-  if (RefusedAddress(peer)) {  // kicked a moment ago; "server full" is what a client shows
+  if (KickedAddress(peer)) {  // kicked a moment ago; "server full" is what a client shows
     SendCode(peer, msgServerFull);
     CountRefusal(peer, rfKicked);
     return;
@@ -161,7 +152,7 @@ void HandleConnect(const sockaddr_in& peer) {
   s.AskedTeam = team;
   s.Team = SideFor(team, slot);
   s.LastHeard = TickCount;
-  if (Replaying()) {  // a watcher of a recording
+  if (ServingReplay()) {  // a watcher of a recording
     s.State = psSpectator;
     s.Health = 100;
     s.Weapon = 1;
@@ -186,7 +177,7 @@ void HandleUpdate(int slot) {
   uint16_t lag = uint16_t(TickWord - echo);
   if (lag < 1000) s.Ping = uint8_t(std::min(253, (lag * TickMs + 16) / 33));
   TPlayerInput input{angle, action == 10, uint8_t(action >= 1 && action <= 5 ? action : 0), mx, my};
-  if (action == 11 && Replaying()) return;  // a recording has no game to join
+  if (action == 11 && ServingReplay()) return;  // a recording has no game to join
   if (action == 11) {                       // no move in the update that changes sides
     input.X = s.X;
     input.Y = s.Y;
@@ -225,81 +216,6 @@ bool WellFormed(int len) {
 
 }  // namespace
 
-std::string Printable(const std::string& s) {
-  static const char Hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    uint8_t b = uint8_t(c);
-    if (b == '\\') {
-      out += "\\\\";
-    } else if (b < 32 || b >= 127) {
-      out += "\\x";
-      out += Hex[b >> 4];
-      out += Hex[b & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-int UsedSlots() {
-  int n = 0;
-  for (int i = 1; i <= MaxSlots; ++i) n += Slots[i].Used;
-  return n;
-}
-
-int FreeSlot() {
-  if (Replaying()) return ReplayFreeSlot();
-  if (UsedSlots() >= Config.MaxPlayers) return 0;
-  for (int i = 1; i <= MaxSlots; ++i)
-    if (!Slots[i].Used) return i;
-  return 0;
-}
-
-std::string Event(uint8_t kind, std::initializer_list<uint8_t> bytes, const std::string& text) {
-  std::string e(1, char(kind));
-  for (uint8_t b : bytes) e += char(b);
-  return e + text;
-}
-
-void BroadcastEvent(const std::string& event) {
-  OnBroadcast(event);
-  for (int i = 1; i <= MaxSlots; ++i)
-    if (Slots[i].Used && !Slots[i].Bot) QueueEvent(i, event);
-}
-
-void SendToPeer(const sockaddr_in& peer) {
-  SendBytes(peer, &Packet[1], PacketPos - 1);
-}
-
-uint16_t ServerOpen() {
-  ServerSocket = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (ServerSocket < 0) {
-    ServerLog(std::string("Cannot open a UDP socket: ") + std::strerror(errno));
-    return 0;
-  }
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_ANY);
-  addr.sin_port = htons(Config.Port);
-  if (bind(ServerSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ServerLog("Cannot listen on UDP port " + std::to_string(Config.Port) + ": " +
-              std::strerror(errno));
-    ServerClose();
-    return 0;
-  }
-  socklen_t len = sizeof addr;
-  getsockname(ServerSocket, reinterpret_cast<sockaddr*>(&addr), &len);
-  return ntohs(addr.sin_port);
-}
-
-void ServerClose() {
-  if (ServerSocket >= 0) close(ServerSocket);
-  ServerSocket = -1;
-}
-
 void ServerPoll() {
   for (int taken = 0; ServerSocket >= 0 && taken < MostDatagramsPerPoll; ++taken) {
     PacketReset();
@@ -320,7 +236,7 @@ void ServerPoll() {
 void ServerHandleDatagram(int len, const sockaddr_in& peer) {
   if (len <= 0 || len > PacketSize) return;
   if (Packet[1] == msgStatusQuery) {  // its own shape and its own allowance
-    AnswerStatusQuery(len, peer, uint64_t(TickCount) * TickMs);
+    StatusQueryArrived(len, peer, uint64_t(TickCount) * TickMs);
     return;
   }
   if (!WellFormed(len)) return;

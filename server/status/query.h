@@ -1,4 +1,7 @@
-// The status query of launchers and scripts, and its client (vorlen-server --query).
+// The status query of launchers and scripts, and its client (vorlen-server --query): a room
+// of its own beside the game, which includes nothing of the server but base/bytes.h, so that
+// a program that only asks servers links it alone (the library vorlen_status). The server's
+// side of it, what it answers, is the host's (host/status.cpp).
 //
 // Query, to the game port (5 bytes; a shorter datagram is ignored):
 //   0  1  120

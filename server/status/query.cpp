@@ -1,6 +1,6 @@
 // The status query: its answer's bytes, the limiter that keeps the server from being an
 // amplifier, and the little client that asks a server from the command line.
-#include "host/query.h"
+#include "status/query.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <random>
 
-#include "host/bytes.h"
+#include "base/bytes.h"
 
 namespace {
 
