@@ -9,7 +9,6 @@
 
 #include "base/base.h"
 
-
 enum TOptionKind { okSwitch, okNumber, okText };
 
 // One user-settable option. Adding an option is adding a row to ServerOptions.

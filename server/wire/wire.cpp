@@ -1,5 +1,6 @@
-// The wire: the UDP socket, the datagrams clients send, checked for their exact shape, and
-// the snapshots they are sent (their map messages and event batches are delivery.cpp's);
+// The wire's messages: the datagrams clients send, checked for their exact shape, and the
+// snapshots they are sent (their map messages and event batches are delivery.cpp's, the
+// socket is socket.cpp's);
 // a client is known by its address in the slot table. Single-threaded:
 // every message is built or parsed in the one packet buffer from start to end before the
 // next one.
@@ -7,10 +8,8 @@
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "base/slots.h"
 #include "game/match.h"
@@ -20,7 +19,6 @@
 #include "status/query.h"
 #include "wire/delivery.h"
 #include "wire/guard.h"
-
 
 namespace {
 
