@@ -12,6 +12,7 @@
 #include <string>
 
 #include "game/maps.h"
+#include "render/buffers.h"
 #include "render/frame.h"
 #include "render/images.h"
 #include "render/sprites.h"

@@ -19,6 +19,8 @@
 #include "input/control.h"
 #include "net/protocol.h"
 #include "net/udp.h"
+#include "render/buffers.h"
+#include "render/caster.h"
 #include "render/frame.h"
 #include "render/images.h"
 #include "render/sprites.h"

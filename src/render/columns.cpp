@@ -1,5 +1,5 @@
 // What each column of the frame shows, from where its ray stopped. The rule of the renderer
-// (see frame.cpp) makes these numbers in long double; here they are made in double, four
+// (see caster.cpp) makes these numbers in long double; here they are made in double, four
 // columns at a time, wherever that is sure to give the same bits, and in long double where
 // it may not.
 #include <immintrin.h>
@@ -8,9 +8,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/caster.h"
+#include "render/buffers.h"
+#include "render/columns.h"
 #include "render/images.h"
 #include "shell/state.h"
+
+int32_t HitCell[ViewWidth];
+uint8_t HitChar[ViewWidth], HitSide[ViewWidth];
+alignas(16) int32_t SpanStart[ViewWidth], SpanEnd[ViewWidth];
+alignas(16) float TexStart[ViewWidth], TexStep[ViewWidth];
+const uint32_t* SpanTexels[ViewWidth];
+const uint32_t NoTexels[1] = {0};
 
 namespace {
 

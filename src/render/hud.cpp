@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QString>
 
-#include "render/frame.h"
+#include "render/buffers.h"
 #include "render/images.h"
 #include "shell/link.h"
 #include "shell/state.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/frame.h"
+#include "render/buffers.h"
 #include "shell/state.h"
 #include "world/map.h"
 

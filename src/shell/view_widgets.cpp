@@ -20,7 +20,7 @@
 #include <cstring>
 #include <vector>
 
-#include "render/frame.h"
+#include "render/buffers.h"
 #include "render/hud.h"
 #include "shell/form_widgets.h"
 #include "shell/view_scale.h"

@@ -24,7 +24,7 @@
 #include "net/udp.h"
 #include "platform/errors.h"
 #include "platform/keys.h"
-#include "render/frame.h"
+#include "render/buffers.h"
 #include "server_process.h"
 #include "shell/form.h"
 #include "shell/form_widgets.h"

@@ -4,7 +4,8 @@
 #include <set>
 #include <vector>
 
-#include "render/frame.h"
+#include "render/buffers.h"
+#include "render/caster.h"
 #include "render/images.h"
 #include "render_fixture.h"
 #include "shell/state.h"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "render/buffers.h"
 #include "render/frame.h"
 #include "render/hud.h"
 #include "render/images.h"

@@ -8,7 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "render/frame.h"
+#include "render/buffers.h"
+#include "render/caster.h"
 #include "render/images.h"
 #include "render/sprites.h"
 #include "render_fixture.h"

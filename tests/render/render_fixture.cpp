@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "render/buffers.h"
 #include "render/frame.h"
 #include "render/hud.h"
 #include "render/images.h"

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "render/frame.h"
+#include "render/buffers.h"
 #include "render/images.h"
 #include "render/sprites.h"
 #include "render_fixture.h"

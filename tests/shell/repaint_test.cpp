@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "render/buffers.h"
 #include "render/frame.h"
 #include "render/hud.h"
 #include "render/images.h"

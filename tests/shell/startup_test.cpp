@@ -15,7 +15,7 @@
 
 #include "audio/wave_files.h"
 #include "net/protocol.h"
-#include "render/frame.h"
+#include "render/buffers.h"
 #include "shell/form.h"
 #include "shell/log.h"
 #include "shell_fixture.h"

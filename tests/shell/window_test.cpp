@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "render/frame.h"
+#include "render/buffers.h"
 #include "render/hud.h"
 #include "shell/form.h"
 #include "shell/log.h"
