@@ -44,6 +44,15 @@ for size in 64 128 256; do
 done
 
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
+# The entry opens the Join links of a server list: desktops find it through the MIME
+# cache that update-desktop-database makes (in a copy: nothing is written into the prefix).
+entry=$prefix/share/applications/$id.desktop
+grep -qx 'Exec=vorlen %u' "$entry" || fail "the desktop entry does not pass the link on"
+mkdir -p "$tmp/applications"
+cp "$entry" "$tmp/applications/"
+update-desktop-database "$tmp/applications"
+grep -qx "x-scheme-handler/vorlen=$id.desktop;" "$tmp/applications/mimeinfo.cache" ||
+  fail "the desktop entry is not the handler of vorlen:// links"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" > "$tmp/appstream.log" ||
   { cat "$tmp/appstream.log" >&2; fail "appstreamcli validate"; }
 
@@ -91,10 +100,12 @@ links_into_data() {
   done
 }
 
-# First start: a relative XDG_DATA_HOME is ignored, so the folder is the default one. The
-# player starts with the starter options (mouse speed 20, the byte at offset 14), which the
-# client reads without complaint.
-launch first "$home" relative/data always
+# First start: a relative XDG_DATA_HOME is ignored, so the folder is the default one. It is
+# opened as from a Join link, and the player starts with the starter options (mouse speed
+# 20, the byte at offset 14), which the client reads without complaint.
+args=(vorlen://127.0.0.1:10666)
+launch first "$home" relative/data given_args
+args=()
 first=$home/.local/share/vorlen
 run=$first
 [ "$(cat "$tmp/first/cwd")" = "$run" ] || fail "first: the client ran in '$(cat "$tmp/first/cwd")'"
