@@ -43,6 +43,11 @@ for size in 64 128 256; do
   [ "$dims" = "$size $size" ] || fail "icon $size: header says '$dims'"
 done
 
+# One server more for each settings file beside server.conf, read from this prefix.
+grep -qx "ExecStart=$prefix/bin/vorlen-server --config $prefix/etc/vorlen/%i.conf" \
+  "$prefix/lib/systemd/system/vorlen-server@.service" ||
+  fail "the template unit does not read NAME.conf beside $prefix/etc/vorlen/server.conf"
+
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
 # The entry opens the Join links of a server list: desktops find it through the MIME
 # cache that update-desktop-database makes (in a copy: nothing is written into the prefix).
