@@ -1,5 +1,5 @@
 # Run by CPack on the staged tree before it is packed (see dist/CMakeLists.txt): a Debian
-# package keeps the settings in /etc, where they are a conffile, and the unit names the
+# package keeps the settings in /etc, where they are a conffile, and the units name the
 # package's own paths, /etc among them, rather than those under the packaging prefix.
 set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 set(usr ${root}${CPACK_PACKAGING_INSTALL_PREFIX})
@@ -12,4 +12,11 @@ string(REGEX REPLACE "ExecStart=[^\n]*"
   "ExecStart=${CPACK_PACKAGING_INSTALL_PREFIX}/bin/vorlen-server --config /etc/vorlen/server.conf"
   text "${text}")
 string(REGEX REPLACE "# Settings: [^ ]*" "# Settings: /etc/vorlen/server.conf" text "${text}")
+file(WRITE ${unit} "${text}")
+set(unit ${usr}/lib/systemd/system/vorlen-server@.service)
+file(READ ${unit} text)
+string(REGEX REPLACE "ExecStart=[^\n]*"
+  "ExecStart=${CPACK_PACKAGING_INSTALL_PREFIX}/bin/vorlen-server --config /etc/vorlen/%i.conf"
+  text "${text}")
+string(REGEX REPLACE "# Settings: [^ ]*" "# Settings: /etc/vorlen/NAME.conf" text "${text}")
 file(WRITE ${unit} "${text}")

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 
 #include "base/base.h"
@@ -236,6 +237,33 @@ void BalanceAtRespawn(int slot) {
 }
 
 }  // namespace
+
+void EvenSidesForHuman() {
+  if (!TeamPlay) return;
+  for (;;) {
+    const int larger = SideCount(0, 0) - SideCount(1, 0);
+    // Moving one player changes the difference by two: a difference of one stays.
+    if (std::abs(larger) < 2) return;
+    const uint8_t from = larger > 0 ? 0 : 1, to = uint8_t(1 - from);
+    // A dead bot first, which changes nothing but its colours until it respawns; else the
+    // last bot to have come, as for making room.
+    int pick = 0, pickScore = -1;
+    for (int i = 1; i <= MaxSlots; ++i) {
+      const TSlot& p = Slots[i];
+      if (!p.Used || !p.Bot || p.State == psSpectator || p.Team != from) continue;
+      const int score = (p.State == psDead ? 100 : 0) + p.BotNumber;
+      if (score > pickScore) pick = i, pickScore = score;
+    }
+    if (pick == 0) return;  // the larger side is all humans, who keep their side
+    TSlot& s = Slots[pick];
+    s.Team = to;
+    BroadcastEvent(Event(evConnected, {uint8_t(pick), to}, s.Name));
+    ServerLog(Printable(s.Name) + " changes to the " + TeamLogNames[to] + " to even the sides");
+    // A living bot starts afresh in its new side's part of the map rather than among the
+    // players who were its team mates a moment ago.
+    if (s.State == psAlive) SpawnPlayer(pick);
+  }
+}
 
 // Walks the cells that the segment crosses, one by one (so that it misses no corner that a
 // sampled trace could step over); a wall in any of them blocks the line.
@@ -470,6 +498,7 @@ void ToggleSpectator(int slot) {
     SpawnPlayer(slot);
     BroadcastEvent(Event(evJoined, {uint8_t(slot)}));
     ServerLog(Printable(s.Name) + " joins the game");
+    if (!s.Bot) EvenSidesForHuman();
   } else {
     s.State = psSpectator;
     s.FireHeld = false;

@@ -41,6 +41,11 @@ int MakeRoomForHuman(uint8_t asked, const std::string& name);
 uint8_t SideFor(uint8_t asked, int slot);
 // A player in the game goes to watch, a spectator comes back in.
 void ToggleSpectator(int slot);
+// Run when a human comes into a team game (a connect, a spectator back in): while one side
+// has two or more players more than the other, a bot of it changes sides at once, rather
+// than the newcomer playing outnumbered until a bot next respawns. Clients learn the bot's
+// new team from a connect event, as at a respawn; a living bot spawns anew on its side.
+void EvenSidesForHuman();
 
 // Applies one tick of controls, from a client's update or a bot, by the same checks.
 void ApplyInput(int slot, const TPlayerInput& input);

@@ -27,6 +27,15 @@ void Edit1Change();
 std::string FilterChars(const std::string& text, uint8_t maxLength, const TCharSet& set);
 void ParseServerAddress();
 
+// The program's one optional argument, HOST:PORT or vorlen://HOST:PORT (the link of a server
+// list): the address without the "vorlen://" (any case), else the argument unchanged.
+std::string AddressOfArgument(const std::string& argument);
+// Start-up with an argument: the first of argv[1..argc-1] (what Qt left of the command
+// line) replaces the address field's text as if pasted there, so the field's length and
+// filter apply; the address is taken only when the user presses Connect. Without one,
+// nothing changes.
+void TakeAddressArgument(int argc, char** argv);
+
 // The port cut-off rule of the address field: the number that text starts with, modulo
 // 65536 (reading stops at a non-digit or before a digit that follows a value above
 // 214748364).

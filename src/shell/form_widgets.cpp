@@ -6,6 +6,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QUrl>
+#include <cctype>
 #include <filesystem>
 
 #include "audio/sound.h"
@@ -541,4 +542,19 @@ void ParseServerAddress() {
   ServerHost = host;
   ServerPort = PortOfText(port);
   Form1->Edit1->setText(FromSystem(ServerHost + ":" + std::to_string(ServerPort)));
+}
+
+std::string AddressOfArgument(const std::string& argument) {
+  // Taken off before the field sees it: its letters would be filtered out, but its ':'
+  // would stay, and its nine characters would count against the field's 21.
+  const std::string scheme = "vorlen://";
+  if (argument.size() < scheme.size()) return argument;
+  for (size_t i = 0; i < scheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(argument[i])) != scheme[i]) return argument;
+  return argument.substr(scheme.size());
+}
+
+void TakeAddressArgument(int argc, char** argv) {
+  if (argc < 2) return;
+  Form1->Edit1->setText(FromSystem(AddressOfArgument(argv[1])));
 }

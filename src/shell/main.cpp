@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
   CloseOnSignals(&form);
   RunGuarded(FormCreate);
   if (form.StartFailed) return 0;
+  // QApplication has taken its own options out of argv by now.
+  RunGuarded([&] { TakeAddressArgument(argc, argv); });
   form.show();
   CentreAgainWhenFramed(&form);
   return app.exec();

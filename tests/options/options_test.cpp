@@ -383,4 +383,25 @@ TEST_F(OptionsPageTest, AConfigThatIsNoRegularFileIsAnIncorrectFile) {
   EXPECT_EQ(Find<QSlider>("TrackBar2")->value(), 30) << "and the page is refreshed from it";
 }
 
+// The build's starter-config is the record of a first start with the mouse speed 20, and
+// the client reads it as a valid file: no error line, 1,080 pixels of motion for a turn.
+TEST_F(OptionsPageTest, TheStarterConfigIsTheFirstStartWithMouseSpeed20) {
+  const std::string starter = ReadFileBytes(BuiltGameDir() / "starter-config");
+  ASSERT_EQ(starter.size(), 51u) << "the build writes the starter options";
+  SetDefaultOptions();
+  std::string expected = OptionsBytes();
+  expected[14] = 20;  // MouseSpeed
+  EXPECT_EQ(starter, expected);
+
+  WriteFileBytes("config", starter);
+  StartUp();
+  EXPECT_TRUE(HeadlessWindow().Items.empty());
+  EXPECT_EQ(Find<QSlider>("TrackBar1")->value(), 19);
+  EXPECT_EQ(Find<QLabel>("Label5")->text(), "Mouse speed: 20");
+  EXPECT_EQ(MouseScale, static_cast<float>(20.0L / 60.0L));
+  EXPECT_NEAR(360 / MouseScale, 1080, 0.01);
+  EXPECT_EQ(OptionsPlayerName(), "VorlenPlayer");
+  EXPECT_EQ(Options.VolumeLevel, 49) << "brought into the bar's range as on a first start";
+}
+
 }  // namespace

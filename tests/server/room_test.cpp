@@ -1,6 +1,7 @@
 // Humans and bots sharing the slots: a human who finds the server full takes a bot's place,
 // bots come back when humans leave, and in team games the sides stay within one player,
-// bots changing sides as they respawn while humans keep theirs. The datagrams go straight
+// bots changing sides while humans keep theirs: at once when a human comes in, else as
+// they respawn. The datagrams go straight
 // to ServerHandleDatagram; no socket is open.
 #include <cstring>
 
@@ -12,11 +13,12 @@ using namespace srvtest;
 namespace {
 
 struct TStep {
-  char Op;  // 'j' human n joins asking for Team, 'l' human n leaves, 'r' the bots respawn
+  char Op;  // 'j' human n joins asking for Team, 'l' human n leaves, 'r' the bots respawn,
+            // 's' human n goes to watch or comes back in
   int N;
   uint8_t Team;
   int Humans, Bots;
-  int Side0, Side1;  // -1: not a team game
+  int Side0, Side1;  // players in the game on each side (spectators aside); -1: no teams
   int HumanTeam;     // the team human n plays on after a join, -1 when refused
 };
 
@@ -75,7 +77,7 @@ class Room : public ::testing::Test {
     for (const TSlot& s : Slots) {
       if (!s.Used) continue;
       ++(s.Bot ? c.Bots : c.Humans);
-      if (s.Team < 2) ++c.Side[s.Team];
+      if (s.Team < 2 && s.State != psSpectator) ++c.Side[s.Team];
     }
     return c;
   }
@@ -86,6 +88,7 @@ class Room : public ::testing::Test {
       SCOPED_TRACE("step " + std::to_string(k + 1));
       if (s.Op == 'j') Deliver(s.N, Connect(HumanName(s.N), s.Team));
       if (s.Op == 'l') Deliver(s.N, std::string(1, char(103)));
+      if (s.Op == 's') ToggleSpectator(SlotOf(s.N));
       if (s.Op != 'r') ServerTick();
       if (s.Op == 'r') Run(true);
       auto c = Count();
@@ -113,8 +116,9 @@ class Room : public ::testing::Test {
 TEST_F(Room, TeamGameOfFourSlots) {
   Start(true, 4, 3);
   const TStep steps[] = {
-      {'r', 0, 0, 0, 3, 2, 1, 0},   {'j', 1, 0, 1, 3, 3, 1, 0},  // a free slot; the side asked for
-      {'r', 0, 0, 1, 3, 2, 2, 0},   // a bot changes to the smaller side at its respawn
+      {'r', 0, 0, 0, 3, 2, 1, 0},
+      {'j', 1, 0, 1, 3, 2, 2, 0},   // a free slot; the side asked for, and a bot leaves it
+      {'r', 0, 0, 1, 3, 2, 2, 0},   // nothing left to even at the respawns
       {'j', 2, 0, 2, 2, 2, 2, 0},   // full: a bot of the human's side makes room
       {'j', 3, 3, 3, 1, 2, 2, 1},   // no such team in a team game: the smaller side
       {'j', 4, 1, 4, 0, 2, 2, 1},   // the last bot makes room
@@ -128,17 +132,40 @@ TEST_F(Room, TeamGameOfFourSlots) {
   EXPECT_EQ(std::abs(c.Side[0] - c.Side[1]), 1);
 }
 
-// Humans who pick the same side are never moved; the bots even it out as they respawn,
+// Humans who pick the same side are never moved; the bots even it out as each human comes,
 // as far as bots can: five humans on one side against three bots stay so.
 TEST_F(Room, HumansKeepTheirSideBotsEvenItOut) {
   Start(true, 8, 4);
   const TStep steps[] = {
-      {'j', 1, 0, 1, 4, 3, 2, 0}, {'j', 2, 0, 2, 4, 4, 2, 0}, {'r', 0, 0, 2, 4, 3, 3, 0},
-      {'j', 3, 0, 3, 4, 4, 3, 0}, {'j', 4, 0, 4, 4, 5, 3, 0}, {'r', 0, 0, 4, 4, 4, 4, 0},
+      {'j', 1, 0, 1, 4, 3, 2, 0}, {'j', 2, 0, 2, 4, 3, 3, 0}, {'r', 0, 0, 2, 4, 3, 3, 0},
+      {'j', 3, 0, 3, 4, 4, 3, 0}, {'j', 4, 0, 4, 4, 4, 4, 0}, {'r', 0, 0, 4, 4, 4, 4, 0},
       {'j', 5, 0, 5, 3, 5, 3, 0}, {'r', 0, 0, 5, 3, 5, 3, 0},
   };
   Play(steps, std::size(steps));
   for (int n = 1; n <= 5; ++n) EXPECT_EQ(Slots[SlotOf(n)].Team, 0) << "human " << n;
+}
+
+// Humans who leave can leave the sides two apart; a bot of the larger side changes at its
+// respawn.
+TEST_F(Room, SidesLeftUnevenByLeavingHumansEvenOutAtTheRespawns) {
+  Start(true, 8, 4);
+  const TStep steps[] = {
+      {'j', 1, 0, 1, 4, 3, 2, 0}, {'j', 2, 0, 2, 4, 3, 3, 0}, {'l', 1, 0, 1, 4, 2, 3, 0},
+      {'l', 2, 0, 0, 4, 1, 3, 0}, {'r', 0, 0, 0, 4, 2, 2, 0},
+  };
+  Play(steps, std::size(steps));
+}
+
+// A spectator who comes back in is a human coming into the game like one who connects.
+TEST_F(Room, ASpectatorBackInEvensTheSidesAsANewcomerDoes) {
+  Start(true, 8, 4);
+  const TStep steps[] = {
+      {'j', 1, 0, 1, 4, 3, 2, 0},
+      {'s', 1, 0, 1, 4, 2, 2, 0},
+      {'j', 2, 0, 2, 4, 3, 2, 0},
+      {'s', 1, 0, 2, 4, 3, 3, 0},
+  };
+  Play(steps, std::size(steps));
 }
 
 // Outside team games a human keeps the colours asked for, and the same room rules hold.
@@ -154,6 +181,51 @@ TEST_F(Room, FreeForAllOfTwoSlots) {
 }  // namespace
 
 namespace {
+
+// A human whose coming leaves the sides two apart is not left to play so until a bot
+// respawns: the bot changes sides in the same tick, told as at a respawn by a connect event
+// with its new team. A dead bot of the larger side goes first and stays dead; a living one
+// spawns anew in its new side's half (on an open map every cell is in sight, so at home).
+TEST_F(Room, ABotChangesSidesAtOnceWhenAHumanComes) {
+  for (bool dead : {false, true}) {
+    SCOPED_TRACE(dead ? "a dead bot on the larger side" : "every bot alive");
+    Start(true, 8, 3);
+    ServerTick();
+    // Bots 0 and 2 on the first side, bot 1 on the second; the one to go is the last to
+    // have come (bot 2), or the dead one (bot 0).
+    int going = 0;
+    for (int i = 1; i <= MaxSlots; ++i)
+      if (Slots[i].Used && Slots[i].BotNumber == (dead ? 0 : 2)) going = i;
+    ASSERT_NE(going, 0);
+    ASSERT_EQ(Slots[going].Team, 0);
+    if (dead) Slots[going].State = psDead, Slots[going].RespawnIn = 100;
+    const uint32_t lives = Slots[going].Lives;
+
+    Deliver(1, Connect("H1", 0));
+    const int h1 = SlotOf(1);
+    ASSERT_NE(h1, 0);
+    EXPECT_EQ(Slots[h1].Team, 0);
+    EXPECT_EQ(Slots[going].Team, 1) << "before any tick";
+    auto c = Count();
+    EXPECT_EQ(c.Side[0], 2);
+    EXPECT_EQ(c.Side[1], 2);
+    const std::vector<std::string> told = {
+        std::string{char(1), char(h1), 0} + "H1",
+        std::string{char(1), char(going), 1} + Slots[going].Name,
+    };
+    EXPECT_EQ(Slots[h1].Delivery.Queue, told);
+    if (dead) {
+      EXPECT_EQ(Slots[going].State, psDead);
+      EXPECT_EQ(Slots[going].Lives, lives);
+    } else {
+      EXPECT_EQ(Slots[going].State, psAlive);
+      EXPECT_EQ(Slots[going].Lives, lives + 1) << "a new life";
+      EXPECT_GE(Slots[going].X / 64, 32) << "in the second side's half";
+    }
+    ServerTick();
+    EXPECT_EQ(Slots[going].Team, 1);
+  }
+}
 
 // The others hear of it as of any player: the bot disconnects, and connects again later.
 TEST_F(Room, TheBotLeavesAndComesBackWithTheUsualEvents) {
