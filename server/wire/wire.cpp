@@ -160,7 +160,7 @@ void HandleConnect(const sockaddr_in& peer) {
   BroadcastEvent(Event(evConnected, {uint8_t(slot), s.Team}, name));
   ServerLog(Printable(name) + " connected from " + PeerText(peer) + " into slot " +
             std::to_string(slot));
-  if (!Replaying()) EvenSidesForHuman();
+  if (!ServingReplay()) EvenSidesForHuman();
 }
 
 void HandleUpdate(int slot) {
