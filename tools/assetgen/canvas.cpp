@@ -146,6 +146,16 @@ QImage NoWhite(const QImage& img) {
   return out;
 }
 
+void Fill(QPainter& p, const QColor& c) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+}
+
+void Outline(QPainter& p, const QColor& c, float w) {
+  p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+}
+
 QLinearGradient Cylinder(float x0, float x1, TRgbF c) {
   QLinearGradient g(x0, 0, x1, 0);
   g.setColorAt(0, ToColor(Scale(c, 0.55f)));

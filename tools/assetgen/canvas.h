@@ -54,6 +54,10 @@ QImage NoWhite(const QImage& img);
 constexpr QRgb KeyCyan = 0xFF00FFFF;
 constexpr QRgb KeyMagenta = 0xFFFF00FF;
 
+// Solid fills without an outline, and outlines without a fill, in round strokes of width w.
+void Fill(QPainter& p, const QColor& c);
+void Outline(QPainter& p, const QColor& c, float w);
+
 // Left-lit shading across a round thing from x0 to x1.
 QLinearGradient Cylinder(float x0, float x1, TRgbF c);
 // Like KeyOut, but partly transparent pixels are kept or dropped in an ordered dither, so

@@ -12,11 +12,6 @@ namespace {
 
 using P = QPainter;
 
-void Fill(P& p, const QColor& c) {
-  p.setPen(Qt::NoPen);
-  p.setBrush(c);
-}
-
 const TRgbF kSteel = Rgb(64, 66, 74), kBlued = Rgb(46, 48, 56), kWalnut = Rgb(120, 70, 36),
             kSkin = Rgb(214, 160, 120), kSleeve = Rgb(70, 76, 62);
 
