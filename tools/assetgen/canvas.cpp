@@ -80,6 +80,9 @@ static int Clamp255(float v) {
 QRgb ToQRgb(TRgbF c) {
   return qRgb(Clamp255(c.R), Clamp255(c.G), Clamp255(c.B));
 }
+TRgbF FromQRgb(QRgb c) {
+  return Rgb(qRed(c), qGreen(c), qBlue(c));
+}
 QColor ToColor(TRgbF c) {
   return QColor(Clamp255(c.R), Clamp255(c.G), Clamp255(c.B));
 }
@@ -144,6 +147,20 @@ QImage NoWhite(const QImage& img) {
     for (int x = 0; x < out.width(); ++x)
       if ((out.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) out.setPixel(x, y, qRgb(250, 250, 244));
   return out;
+}
+
+QPainterPath Poly(std::initializer_list<QPointF> pts) {
+  QPainterPath path;
+  bool first = true;
+  for (QPointF q : pts) {
+    if (first)
+      path.moveTo(q);
+    else
+      path.lineTo(q);
+    first = false;
+  }
+  path.closeSubpath();
+  return path;
 }
 
 void Fill(QPainter& p, const QColor& c) {

@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 
 struct TRng {
   uint32_t State;
@@ -28,6 +30,7 @@ TRgbF Rgb(int r, int g, int b);
 TRgbF Scale(TRgbF c, float f);
 TRgbF Mix(TRgbF a, TRgbF b, float t);
 QRgb ToQRgb(TRgbF c);
+TRgbF FromQRgb(QRgb c);  // its red, green and blue; alpha is dropped
 QColor ToColor(TRgbF c);
 
 // A muzzle flash around c: a star of `spikes` tips, each tipScale(i) * r long (inner
@@ -53,6 +56,9 @@ QImage NoWhite(const QImage& img);
 
 constexpr QRgb KeyCyan = 0xFF00FFFF;
 constexpr QRgb KeyMagenta = 0xFFFF00FF;
+
+// The closed polygon through pts, in order.
+QPainterPath Poly(std::initializer_list<QPointF> pts);
 
 // Solid fills without an outline, and outlines without a fill, in round strokes of width w.
 void Fill(QPainter& p, const QColor& c);

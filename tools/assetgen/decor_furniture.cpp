@@ -107,11 +107,7 @@ QImage Well() {
   Fill(p, ToColor(Scale(kWood, 0.8f)));
   p.drawRect(QRectF(6, 8, 3, 26));
   p.drawRect(QRectF(43, 8, 3, 26));
-  QPainterPath roof;
-  roof.moveTo(26, 0);
-  roof.lineTo(50, 11);
-  roof.lineTo(2, 11);
-  roof.closeSubpath();
+  const QPainterPath roof = Poly({{26, 0}, {50, 11}, {2, 11}});
   p.setBrush(Cylinder(2, 50, Rgb(140, 60, 40)));
   p.drawPath(roof);
   Fill(p, QColor(60, 40, 20));
@@ -199,12 +195,7 @@ QImage SpearRack() {
     float x = 6 + i * 8;
     Fill(p, QColor(110, 76, 40));
     p.drawRect(QRectF(x - 0.8, 8, 1.6, 36));
-    QPainterPath tip;
-    tip.moveTo(x, 0);
-    tip.lineTo(x + 2, 6);
-    tip.lineTo(x, 9);
-    tip.lineTo(x - 2, 6);
-    tip.closeSubpath();
+    const QPainterPath tip = Poly({{x, 0}, {x + 2, 6}, {x, 9}, {x - 2, 6}});
     p.setBrush(QColor(190, 196, 206));
     p.drawPath(tip);
   }

@@ -14,12 +14,7 @@ QImage CeilingLamp() {
   p.setRenderHint(P::Antialiasing);
   Fill(p, QColor(40, 40, 40));
   p.drawRect(QRectF(11, 0, 2, 14));
-  QPainterPath shade;
-  shade.moveTo(8, 13);
-  shade.lineTo(16, 13);
-  shade.lineTo(22, 22);
-  shade.lineTo(2, 22);
-  shade.closeSubpath();
+  const QPainterPath shade = Poly({{8, 13}, {16, 13}, {22, 22}, {2, 22}});
   p.setBrush(Cylinder(2, 22, Rgb(50, 110, 70)));
   p.drawPath(shade);
   Fill(p, QColor(255, 240, 170));
@@ -79,11 +74,7 @@ QImage LampPost() {
   p.drawRect(QRectF(5, 3, 10, 9));
   p.drawLine(QPointF(10, 3), QPointF(10, 12));
   Fill(p, QColor(40, 42, 46));
-  QPainterPath cap;
-  cap.moveTo(3, 3.5);
-  cap.lineTo(10, 0);
-  cap.lineTo(17, 3.5);
-  cap.closeSubpath();
+  const QPainterPath cap = Poly({{3, 3.5}, {10, 0}, {17, 3.5}});
   p.drawPath(cap);
   return KeyOut(art, KeyCyan);
 }

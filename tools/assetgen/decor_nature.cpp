@@ -75,12 +75,7 @@ QImage PottedPlant() {
   for (float dx : {-9.0f, -4.0f, 0.0f, 5.0f, 9.0f})
     p.drawLine(QPointF(16, 28), QPointF(16 + dx, 10));
   Leaves(p, {16, 14}, 12, 60, 2101, kLeaf);
-  QPainterPath pot;
-  pot.moveTo(7, 28);
-  pot.lineTo(25, 28);
-  pot.lineTo(22, 44);
-  pot.lineTo(10, 44);
-  pot.closeSubpath();
+  const QPainterPath pot = Poly({{7, 28}, {25, 28}, {22, 44}, {10, 44}});
   p.setPen(Qt::NoPen);
   p.setBrush(Cylinder(7, 25, Rgb(170, 90, 50)));
   p.drawPath(pot);
@@ -93,17 +88,8 @@ QImage Tree() {
   QImage art = NewArt(60, 64);
   P p(&art);
   p.setRenderHint(P::Antialiasing);
-  QPainterPath trunk;
-  trunk.moveTo(25, 64);
-  trunk.lineTo(27, 30);
-  trunk.lineTo(20, 18);
-  trunk.lineTo(23, 17);
-  trunk.lineTo(30, 26);
-  trunk.lineTo(36, 14);
-  trunk.lineTo(38, 16);
-  trunk.lineTo(33, 30);
-  trunk.lineTo(35, 64);
-  trunk.closeSubpath();
+  const QPainterPath trunk = Poly(
+      {{25, 64}, {27, 30}, {20, 18}, {23, 17}, {30, 26}, {36, 14}, {38, 16}, {33, 30}, {35, 64}});
   p.setPen(Qt::NoPen);
   p.setBrush(Cylinder(24, 36, Rgb(100, 70, 44)));
   p.drawPath(trunk);

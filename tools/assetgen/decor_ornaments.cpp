@@ -38,11 +38,7 @@ QImage Armour() {
   Fill(p, QColor(90, 60, 34));
   p.drawRect(QRectF(26, 4, 2, 56));
   Fill(p, ToColor(steel));
-  QPainterPath axe;
-  axe.moveTo(27, 0);
-  axe.lineTo(29, 6);
-  axe.lineTo(27, 8);
-  axe.closeSubpath();
+  const QPainterPath axe = Poly({{27, 0}, {29, 6}, {27, 8}});
   p.drawPath(axe);
   p.drawChord(QRectF(22, 6, 12, 10), 90 * 16, 180 * 16);
   p.setBrush(Cylinder(9, 23, Rgb(70, 60, 50)));

@@ -15,20 +15,6 @@ using P = QPainter;
 const TRgbF kSteel = Rgb(64, 66, 74), kBlued = Rgb(46, 48, 56), kWalnut = Rgb(120, 70, 36),
             kSkin = Rgb(214, 160, 120), kSleeve = Rgb(70, 76, 62);
 
-QPainterPath Poly(std::initializer_list<QPointF> pts) {
-  QPainterPath path;
-  bool first = true;
-  for (QPointF q : pts) {
-    if (first)
-      path.moveTo(q);
-    else
-      path.lineTo(q);
-    first = false;
-  }
-  path.closeSubpath();
-  return path;
-}
-
 // ---- side views, in a 48 by 28 design box, pointing right ---------------------------
 
 void SideKnife(P& p) {
@@ -483,7 +469,7 @@ QImage Icon(int weapon) {
     for (int x = 0; x < 48; ++x) {
       QRgb q = out.pixel(x, y);
       if (q == qRgb(18, 22, 34)) continue;
-      TRgbF c = Rgb(qRed(q), qGreen(q), qBlue(q));
+      TRgbF c = FromQRgb(q);
       out.setPixel(x, y, ToQRgb(Mix(Scale(c, 1.7f), Rgb(200, 210, 190), 0.25f)));
     }
   return NoWhite(out);

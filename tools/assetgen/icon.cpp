@@ -49,15 +49,8 @@ QImage DrawIcon(int size) {
   p->drawLine(sight + QPointF(0, 52), sight + QPointF(0, 62));
 
   // The V: two slanted strokes meeting low, red hot at the top, dark at the point.
-  QPainterPath v;
-  v.moveTo(46, 50);
-  v.lineTo(94, 50);
-  v.lineTo(128, 142);
-  v.lineTo(162, 50);
-  v.lineTo(210, 50);
-  v.lineTo(146, 206);
-  v.lineTo(110, 206);
-  v.closeSubpath();
+  const QPainterPath v =
+      Poly({{46, 50}, {94, 50}, {128, 142}, {162, 50}, {210, 50}, {146, 206}, {110, 206}});
   QLinearGradient hot(QPointF(0, 50), QPointF(0, 206));
   hot.setColorAt(0, QColor(255, 120, 60));
   hot.setColorAt(0.5, QColor(214, 40, 30));

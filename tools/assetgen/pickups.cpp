@@ -81,16 +81,8 @@ QImage Vest() {
   QImage art = NewArt(24, 22);
   P p(&art);
   p.setRenderHint(P::Antialiasing);
-  QPainterPath v;
-  v.moveTo(2, 4);
-  v.lineTo(8, 0);
-  v.lineTo(10, 4);
-  v.lineTo(14, 4);
-  v.lineTo(16, 0);
-  v.lineTo(22, 4);
-  v.lineTo(22, 22);
-  v.lineTo(2, 22);
-  v.closeSubpath();
+  const QPainterPath v =
+      Poly({{2, 4}, {8, 0}, {10, 4}, {14, 4}, {16, 0}, {22, 4}, {22, 22}, {2, 22}});
   p.setPen(QPen(QColor(30, 34, 30), 1));
   p.setBrush(Cylinder(2, 22, Rgb(80, 96, 70)));
   p.drawPath(v);

@@ -12,6 +12,25 @@
 
 constexpr int N = 64;
 
+// A texture whose texel (x, y) is colourAt(x, y), made row by row from the top left (the
+// order matters to a colourAt that draws from a random source).
+template <typename ColourAt>
+QImage EveryTexel(ColourAt colourAt) {
+  QImage img(N, N, QImage::Format_RGB32);
+  for (int y = 0; y < N; ++y)
+    for (int x = 0; x < N; ++x) img.setPixel(x, y, ToQRgb(colourAt(x, y)));
+  return img;
+}
+
+// Every texel of img made again from its own colour: recolour(x, y, colour), in the same
+// order.
+template <typename Recolour>
+void RecolourTexels(QImage& img, Recolour recolour) {
+  for (int y = 0; y < N; ++y)
+    for (int x = 0; x < N; ++x)
+      img.setPixel(x, y, ToQRgb(recolour(x, y, FromQRgb(img.pixel(x, y)))));
+}
+
 // How a masonry wall looks, beside the courses its stones are laid in.
 struct TMasonry {
   TRgbF Base, Mortar;

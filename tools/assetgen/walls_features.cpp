@@ -40,13 +40,7 @@ QImage Door() {
 QImage Banner(TRgbF cloth, TRgbF trim, QImage stone) {
   QPainter p(&stone);
   p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.moveTo(17, 5);
-  shape.lineTo(47, 5);
-  shape.lineTo(47, 55);
-  shape.lineTo(32, 47);
-  shape.lineTo(17, 55);
-  shape.closeSubpath();
+  const QPainterPath shape = Poly({{17, 5}, {47, 5}, {47, 55}, {32, 47}, {17, 55}});
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0, 0, 0, 90));
   p.drawPath(shape.translated(2, 2));
@@ -57,13 +51,7 @@ QImage Banner(TRgbF cloth, TRgbF trim, QImage stone) {
   p.drawPath(shape);
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(ToColor(trim), 1.6));
-  QPainterPath inner;
-  inner.moveTo(20, 8);
-  inner.lineTo(44, 8);
-  inner.lineTo(44, 50);
-  inner.lineTo(32, 44);
-  inner.lineTo(20, 50);
-  inner.closeSubpath();
+  const QPainterPath inner = Poly({{20, 8}, {44, 8}, {44, 50}, {32, 44}, {20, 50}});
   p.drawPath(inner);
   // The house emblem: a ring around a tower.
   p.setPen(QPen(ToColor(trim), 2.0));

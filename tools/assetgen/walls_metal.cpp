@@ -7,27 +7,23 @@
 namespace {
 
 QImage Metal(TRgbF base, int plate, uint32_t seed) {
-  QImage img(N, N, QImage::Format_RGB32);
-  for (int y = 0; y < N; ++y) {
-    for (int x = 0; x < N; ++x) {
-      int lx = x % plate, ly = y % plate;
-      int id = (x / plate) + 8 * (y / plate);
-      float brushed = TileNoise(x / 16.0f, y / 1.0f, 4, seed) * 0.5f +
-                      TileNoise(x / 4.0f, y / 1.0f, 16, seed + 1) * 0.5f;
-      float stain = TileFractal(x / 16.0f, y / 16.0f, 4, 3, seed + 2);
-      TRgbF c = Scale(base, 0.85f + 0.15f * brushed + 0.12f * Hash01(id, 0, seed) -
-                                0.18f * std::max(0.0f, stain - 0.55f) * 3);
-      c = Scale(c, 1.08f - 0.16f * float(ly) / plate);
-      if (lx == 0 || ly == 0)
-        c = Scale(base, 0.35f);
-      else if (lx == 1 || ly == 1)
-        c = Scale(c, 1.3f);
-      else if (lx == plate - 1 || ly == plate - 1)
-        c = Scale(c, 0.62f);
-      img.setPixel(x, y, ToQRgb(c));
-    }
-  }
-  return img;
+  return EveryTexel([&](int x, int y) {
+    int lx = x % plate, ly = y % plate;
+    int id = (x / plate) + 8 * (y / plate);
+    float brushed = TileNoise(x / 16.0f, y / 1.0f, 4, seed) * 0.5f +
+                    TileNoise(x / 4.0f, y / 1.0f, 16, seed + 1) * 0.5f;
+    float stain = TileFractal(x / 16.0f, y / 16.0f, 4, 3, seed + 2);
+    TRgbF c = Scale(base, 0.85f + 0.15f * brushed + 0.12f * Hash01(id, 0, seed) -
+                              0.18f * std::max(0.0f, stain - 0.55f) * 3);
+    c = Scale(c, 1.08f - 0.16f * float(ly) / plate);
+    if (lx == 0 || ly == 0)
+      c = Scale(base, 0.35f);
+    else if (lx == 1 || ly == 1)
+      c = Scale(c, 1.3f);
+    else if (lx == plate - 1 || ly == plate - 1)
+      c = Scale(c, 0.62f);
+    return c;
+  });
 }
 
 }  // namespace
@@ -96,18 +92,15 @@ QImage HazardSteel() {
 QImage LiftDoor() {
   TRgbF base = Rgb(120, 126, 134);
   QImage img = Metal(base, 64, 1001);
-  for (int y = 0; y < N; ++y)
-    for (int x = 0; x < N; ++x) {
-      QRgb q = img.pixel(x, y);
-      TRgbF c = Rgb(qRed(q), qGreen(q), qBlue(q));
-      // Raised ribs on the two leaves, and the seam in the middle.
-      int lx = x % 32;
-      if (lx > 6 && lx < 26 && (y % 12) == 3) c = Scale(c, 1.35f);
-      if (lx > 6 && lx < 26 && (y % 12) == 4) c = Scale(c, 0.65f);
-      if (x == 31) c = Rgb(20, 20, 22);
-      if (x == 32) c = Scale(c, 1.3f);
-      img.setPixel(x, y, ToQRgb(c));
-    }
+  RecolourTexels(img, [](int x, int y, TRgbF c) {
+    // Raised ribs on the two leaves, and the seam in the middle.
+    int lx = x % 32;
+    if (lx > 6 && lx < 26 && (y % 12) == 3) c = Scale(c, 1.35f);
+    if (lx > 6 && lx < 26 && (y % 12) == 4) c = Scale(c, 0.65f);
+    if (x == 31) c = Rgb(20, 20, 22);
+    if (x == 32) c = Scale(c, 1.3f);
+    return c;
+  });
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);

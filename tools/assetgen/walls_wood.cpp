@@ -7,97 +7,82 @@
 #include "walls.h"
 
 QImage Wood(TRgbF base, int plank, uint32_t seed) {
-  QImage img(N, N, QImage::Format_RGB32);
-  for (int y = 0; y < N; ++y) {
-    for (int x = 0; x < N; ++x) {
-      int p = x / plank, lx = x % plank;
-      int joint = static_cast<int>(Hash01(p, 1, seed) * N);
-      int ly = (y - joint + N) % N;
-      float warp = TileFractal(x / 16.0f, y / 16.0f, 4, 3, seed + p) * 6;
-      float grain = 0.5f + 0.5f * std::sin((x + warp) * 1.9f + p * 1.3f);
-      float fine = TileNoise(x / 1.0f, y / 8.0f, 64, seed + 3);
-      float v = 0.78f + 0.3f * Hash01(p, 2, seed);
-      TRgbF c = Scale(base, v * (0.8f + 0.18f * grain + 0.12f * fine));
-      if (lx == 0)
-        c = Scale(base, 0.3f);
-      else if (lx == 1)
-        c = Scale(c, 1.2f);
-      else if (lx == plank - 1)
-        c = Scale(c, 0.7f);
-      if (ly == 0)
-        c = Scale(base, 0.35f);
-      else if (ly == 1)
-        c = Scale(c, 1.15f);
-      // A knot here and there.
-      float kx = Hash01(p, 4, seed) * (plank - 4) + 2, ky = Hash01(p, 5, seed) * N;
-      float dy = std::fabs(y - ky);
-      dy = std::min(dy, N - dy);
-      float d = std::hypot((lx - kx) * 1.6f, dy);
-      if (d < 2.2f) c = Scale(c, 0.55f + 0.15f * d);
-      img.setPixel(x, y, ToQRgb(c));
-    }
-  }
-  return img;
+  return EveryTexel([&](int x, int y) {
+    int p = x / plank, lx = x % plank;
+    int joint = static_cast<int>(Hash01(p, 1, seed) * N);
+    int ly = (y - joint + N) % N;
+    float warp = TileFractal(x / 16.0f, y / 16.0f, 4, 3, seed + p) * 6;
+    float grain = 0.5f + 0.5f * std::sin((x + warp) * 1.9f + p * 1.3f);
+    float fine = TileNoise(x / 1.0f, y / 8.0f, 64, seed + 3);
+    float v = 0.78f + 0.3f * Hash01(p, 2, seed);
+    TRgbF c = Scale(base, v * (0.8f + 0.18f * grain + 0.12f * fine));
+    if (lx == 0)
+      c = Scale(base, 0.3f);
+    else if (lx == 1)
+      c = Scale(c, 1.2f);
+    else if (lx == plank - 1)
+      c = Scale(c, 0.7f);
+    if (ly == 0)
+      c = Scale(base, 0.35f);
+    else if (ly == 1)
+      c = Scale(c, 1.15f);
+    // A knot here and there.
+    float kx = Hash01(p, 4, seed) * (plank - 4) + 2, ky = Hash01(p, 5, seed) * N;
+    float dy = std::fabs(y - ky);
+    dy = std::min(dy, N - dy);
+    float d = std::hypot((lx - kx) * 1.6f, dy);
+    if (d < 2.2f) c = Scale(c, 0.55f + 0.15f * d);
+    return c;
+  });
 }
 
 QImage Wallpaper() {
-  QImage img(N, N, QImage::Format_RGB32);
   TRgbF wood = Rgb(110, 70, 40);
   QImage panel = Wood(wood, 16, 606);
-  for (int y = 0; y < N; ++y)
-    for (int x = 0; x < N; ++x) {
-      TRgbF c;
-      if (y >= 40) {
-        QRgb p = panel.pixel(x, y);
-        c = Rgb(qRed(p), qGreen(p), qBlue(p));
-        if (y == 40 || y == 41) c = Rgb(70, 44, 24);
-        if (y == 42) c = Rgb(170, 120, 70);
-      } else {
-        bool stripe = (x % 16) < 8;
-        c = stripe ? Rgb(74, 108, 74) : Rgb(94, 130, 88);
-        // Small diamonds in the light stripes.
-        int lx = x % 16 - 12, ly = y % 12 - 6;
-        if (!stripe && std::abs(lx) + std::abs(ly) < 3) c = Rgb(170, 150, 80);
-        c = Scale(c, 0.85f + 0.2f * TileFractal(x / 16.0f, y / 16.0f, 4, 3, 607));
-      }
-      img.setPixel(x, y, ToQRgb(c));
+  return EveryTexel([&](int x, int y) {
+    TRgbF c;
+    if (y >= 40) {
+      c = FromQRgb(panel.pixel(x, y));
+      if (y == 40 || y == 41) c = Rgb(70, 44, 24);
+      if (y == 42) c = Rgb(170, 120, 70);
+    } else {
+      bool stripe = (x % 16) < 8;
+      c = stripe ? Rgb(74, 108, 74) : Rgb(94, 130, 88);
+      // Small diamonds in the light stripes.
+      int lx = x % 16 - 12, ly = y % 12 - 6;
+      if (!stripe && std::abs(lx) + std::abs(ly) < 3) c = Rgb(170, 150, 80);
+      c = Scale(c, 0.85f + 0.2f * TileFractal(x / 16.0f, y / 16.0f, 4, 3, 607));
     }
-  return img;
+    return c;
+  });
 }
 
 QImage Logs() {
-  QImage img(N, N, QImage::Format_RGB32);
-  for (int y = 0; y < N; ++y)
-    for (int x = 0; x < N; ++x) {
-      int ly = y % 16, id = y / 16;
-      float round = std::sin((ly + 0.5f) / 16.0f * 3.14159f);
-      float grain = TileNoise(x / 8.0f, y / 1.0f, 8, 808 + id);
-      TRgbF c = Scale(Rgb(124, 84, 48), 0.4f + 0.7f * round);
-      c = Scale(c, 0.85f + 0.25f * grain);
-      if (ly == 0) c = Rgb(30, 20, 12);
-      img.setPixel(x, y, ToQRgb(c));
-    }
-  return img;
+  return EveryTexel([&](int x, int y) {
+    int ly = y % 16, id = y / 16;
+    float round = std::sin((ly + 0.5f) / 16.0f * 3.14159f);
+    float grain = TileNoise(x / 8.0f, y / 1.0f, 8, 808 + id);
+    TRgbF c = Scale(Rgb(124, 84, 48), 0.4f + 0.7f * round);
+    c = Scale(c, 0.85f + 0.25f * grain);
+    if (ly == 0) c = Rgb(30, 20, 12);
+    return c;
+  });
 }
 
 QImage TimberFrame() {
-  QImage img(N, N, QImage::Format_RGB32);
-  for (int y = 0; y < N; ++y)
-    for (int x = 0; x < N; ++x) {
-      TRgbF c =
-          Scale(Rgb(196, 186, 160), 0.88f + 0.18f * TileFractal(x / 8.0f, y / 8.0f, 8, 4, 909));
-      bool post = x < 6;
-      bool beam = y >= 29 && y < 35;
-      int dx = x - 6, dy = y - 35;
-      bool brace = x >= 6 && y >= 35 && std::abs(dx - dy) < 4;
-      if (post || beam || brace) {
-        float g = TileNoise(x / 1.0f, y / 6.0f, 64, 910);
-        c = Scale(Rgb(84, 54, 30), 0.8f + 0.3f * g);
-        if (x == 5 || y == 34) c = Scale(c, 0.6f);
-      }
-      img.setPixel(x, y, ToQRgb(c));
+  return EveryTexel([&](int x, int y) {
+    TRgbF c = Scale(Rgb(196, 186, 160), 0.88f + 0.18f * TileFractal(x / 8.0f, y / 8.0f, 8, 4, 909));
+    bool post = x < 6;
+    bool beam = y >= 29 && y < 35;
+    int dx = x - 6, dy = y - 35;
+    bool brace = x >= 6 && y >= 35 && std::abs(dx - dy) < 4;
+    if (post || beam || brace) {
+      float g = TileNoise(x / 1.0f, y / 6.0f, 64, 910);
+      c = Scale(Rgb(84, 54, 30), 0.8f + 0.3f * g);
+      if (x == 5 || y == 34) c = Scale(c, 0.6f);
     }
-  return img;
+    return c;
+  });
 }
 
 QImage Bookshelf() {
