@@ -93,12 +93,6 @@ QImage NewArt(int w, int h) {
   return art;
 }
 
-QPainter* BeginArt(QImage& art) {
-  auto* p = new QPainter(&art);
-  p->setRenderHint(QPainter::Antialiasing, true);
-  return p;
-}
-
 QImage KeyOut(const QImage& art, QRgb key) {
   QImage src = art.convertToFormat(QImage::Format_ARGB32);
   if (qAlpha(src.pixel(0, 0)) >= 128) {

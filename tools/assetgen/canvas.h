@@ -40,7 +40,14 @@ void StarFlash(QPainter& p, QPointF c, float r, int spikes, float squash, TipSca
 
 // A transparent picture to draw on with antialiasing.
 QImage NewArt(int w, int h);
-QPainter* BeginArt(QImage& art);  // caller deletes; antialiased painter
+// A w x h picture that draw(painter) has drawn on NewArt's ground with antialiasing; and
+// the same keyed out onto key by KeyOut, or for an effect that fades, by KeyOutDither.
+template <typename Draw>
+QImage DrawArt(int w, int h, Draw draw);
+template <typename Draw>
+QImage KeyedArt(int w, int h, QRgb key, Draw draw);
+template <typename Draw>
+QImage DitheredArt(int w, int h, QRgb key, Draw draw);
 
 // Alpha below one half becomes the key colour, everything else becomes opaque; a drawn
 // pixel that happens to equal the key is nudged by one step so it stays visible.
@@ -97,4 +104,24 @@ void StarFlash(QPainter& p, QPointF c, float r, int spikes, float squash, TipSca
   p.setPen(Qt::NoPen);
   p.setBrush(g);
   p.drawPath(star);
+}
+
+template <typename Draw>
+QImage DrawArt(int w, int h, Draw draw) {
+  QImage art = NewArt(w, h);
+  QPainter p(&art);
+  p.setRenderHint(QPainter::Antialiasing);
+  draw(p);
+  p.end();
+  return art;
+}
+
+template <typename Draw>
+QImage KeyedArt(int w, int h, QRgb key, Draw draw) {
+  return KeyOut(DrawArt(w, h, draw), key);
+}
+
+template <typename Draw>
+QImage DitheredArt(int w, int h, QRgb key, Draw draw) {
+  return KeyOutDither(DrawArt(w, h, draw), key);
 }

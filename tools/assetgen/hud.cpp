@@ -334,31 +334,28 @@ QImage FirstPerson(int weapon, bool firing, int designW) {
   const float zoom[6] = {1, 1.25f, 1.25f, 1, 1, 1};
   const float lower[6] = {0, 14, 8, 0, 0, 0};
   int w = static_cast<int>(designW * widen * zoom[weapon]);
-  QImage art = NewArt(w, 80);
-  P p(&art);
-  p.setRenderHint(P::Antialiasing);
-  p.translate(w / 2.0, 80);
-  p.scale(widen * zoom[weapon], zoom[weapon]);
-  p.translate(-designW / 2.0, -80 + lower[weapon]);
-  switch (weapon) {
-    case 1:
-      KnifeFP(p, firing);
-      break;
-    case 2:
-      PistolFP(p, firing);
-      break;
-    case 3:
-      Mp40FP(p, firing);
-      break;
-    case 4:
-      ChaingunFP(p, firing);
-      break;
-    default:
-      RifleFP(p, firing);
-      break;
-  }
-  p.end();
-  return NoWhite(KeyOut(art, KeyCyan));
+  return NoWhite(KeyedArt(w, 80, KeyCyan, [&](P& p) {
+    p.translate(w / 2.0, 80);
+    p.scale(widen * zoom[weapon], zoom[weapon]);
+    p.translate(-designW / 2.0, -80 + lower[weapon]);
+    switch (weapon) {
+      case 1:
+        KnifeFP(p, firing);
+        break;
+      case 2:
+        PistolFP(p, firing);
+        break;
+      case 3:
+        Mp40FP(p, firing);
+        break;
+      case 4:
+        ChaingunFP(p, firing);
+        break;
+      default:
+        RifleFP(p, firing);
+        break;
+    }
+  }));
 }
 
 // ---- the panel ------------------------------------------------------------------------

@@ -20,88 +20,76 @@ void Cartridge(P& p, float x, float bottom, float len, float w) {
 }
 
 QImage Clip() {
-  QImage art = NewArt(12, 12);
-  P p(&art);
-  p.setRenderHint(P::Antialiasing);
-  Cartridge(p, 3.5f, 5, 5, 4);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Cylinder(2, 10, Rgb(70, 72, 80)));
-  p.drawRect(QRectF(2, 4, 8, 8));
-  Fill(p, QColor(40, 40, 44));
-  p.drawRect(QRectF(2, 10, 8, 2));
-  return KeyOut(art, KeyCyan);
+  return KeyedArt(12, 12, KeyCyan, [&](P& p) {
+    Cartridge(p, 3.5f, 5, 5, 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Cylinder(2, 10, Rgb(70, 72, 80)));
+    p.drawRect(QRectF(2, 4, 8, 8));
+    Fill(p, QColor(40, 40, 44));
+    p.drawRect(QRectF(2, 10, 8, 2));
+  });
 }
 
 QImage AmmoBox() {
-  QImage art = NewArt(22, 14);
-  P p(&art);
-  p.setRenderHint(P::Antialiasing);
-  for (float x : {4.0f, 8.0f, 12.0f}) Cartridge(p, x, 6, 6, 3.2f);
-  p.setPen(Qt::NoPen);
-  p.setBrush(ToColor(Rgb(86, 96, 56)));
-  p.drawRect(QRectF(0, 4, 22, 10));
-  p.setBrush(ToColor(Rgb(110, 122, 72)));
-  p.drawRect(QRectF(0, 4, 22, 2));
-  Fill(p, QColor(220, 200, 90));
-  p.drawRect(QRectF(4, 8, 14, 3));
-  return KeyOut(art, KeyCyan);
+  return KeyedArt(22, 14, KeyCyan, [&](P& p) {
+    for (float x : {4.0f, 8.0f, 12.0f}) Cartridge(p, x, 6, 6, 3.2f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ToColor(Rgb(86, 96, 56)));
+    p.drawRect(QRectF(0, 4, 22, 10));
+    p.setBrush(ToColor(Rgb(110, 122, 72)));
+    p.drawRect(QRectF(0, 4, 22, 2));
+    Fill(p, QColor(220, 200, 90));
+    p.drawRect(QRectF(4, 8, 14, 3));
+  });
 }
 
 QImage RifleRounds() {
-  QImage art = NewArt(20, 12);
-  P p(&art);
-  p.setRenderHint(P::Antialiasing);
-  for (int i = 0; i < 4; ++i) Cartridge(p, 1.5f + i * 4.4f, 12, 11, 3.2f);
-  Fill(p, QColor(60, 60, 64));
-  p.drawRect(QRectF(0.5, 8, 19, 2));
-  return KeyOut(art, KeyCyan);
+  return KeyedArt(20, 12, KeyCyan, [&](P& p) {
+    for (int i = 0; i < 4; ++i) Cartridge(p, 1.5f + i * 4.4f, 12, 11, 3.2f);
+    Fill(p, QColor(60, 60, 64));
+    p.drawRect(QRectF(0.5, 8, 19, 2));
+  });
 }
 
 QImage Medkit(int w, int h) {
-  QImage art = NewArt(w, h);
-  P p(&art);
-  p.setRenderHint(P::Antialiasing);
-  float top = h * 0.15f;
-  p.setPen(Qt::NoPen);
-  Fill(p, QColor(120, 120, 116));
-  p.drawRect(QRectF(w * 0.35f, 0, w * 0.3f, top + 1));
-  QLinearGradient g(0, top, 0, h);
-  g.setColorAt(0, QColor(236, 236, 230));
-  g.setColorAt(1, QColor(170, 170, 164));
-  p.setBrush(g);
-  p.drawRect(QRectF(0, top, w, h - top));
-  Fill(p, QColor(30, 150, 60));
-  float cx = w / 2.0f, cy = top + (h - top) / 2.0f, arm = (h - top) * 0.36f, t = arm * 0.45f;
-  p.drawRect(QRectF(cx - t, cy - arm, 2 * t, 2 * arm));
-  p.drawRect(QRectF(cx - arm, cy - t, 2 * arm, 2 * t));
-  return KeyOut(art, KeyCyan);
+  return KeyedArt(w, h, KeyCyan, [&](P& p) {
+    float top = h * 0.15f;
+    p.setPen(Qt::NoPen);
+    Fill(p, QColor(120, 120, 116));
+    p.drawRect(QRectF(w * 0.35f, 0, w * 0.3f, top + 1));
+    QLinearGradient g(0, top, 0, h);
+    g.setColorAt(0, QColor(236, 236, 230));
+    g.setColorAt(1, QColor(170, 170, 164));
+    p.setBrush(g);
+    p.drawRect(QRectF(0, top, w, h - top));
+    Fill(p, QColor(30, 150, 60));
+    float cx = w / 2.0f, cy = top + (h - top) / 2.0f, arm = (h - top) * 0.36f, t = arm * 0.45f;
+    p.drawRect(QRectF(cx - t, cy - arm, 2 * t, 2 * arm));
+    p.drawRect(QRectF(cx - arm, cy - t, 2 * arm, 2 * t));
+  });
 }
 
 QImage Vest() {
-  QImage art = NewArt(24, 22);
-  P p(&art);
-  p.setRenderHint(P::Antialiasing);
-  const QPainterPath v =
-      Poly({{2, 4}, {8, 0}, {10, 4}, {14, 4}, {16, 0}, {22, 4}, {22, 22}, {2, 22}});
-  p.setPen(QPen(QColor(30, 34, 30), 1));
-  p.setBrush(Cylinder(2, 22, Rgb(80, 96, 70)));
-  p.drawPath(v);
-  p.setPen(QPen(QColor(50, 60, 44), 1));
-  for (float y : {9.0f, 14.0f, 19.0f}) p.drawLine(QPointF(3, y), QPointF(21, y));
-  p.drawLine(QPointF(12, 5), QPointF(12, 22));
-  return KeyOut(art, KeyCyan);
+  return KeyedArt(24, 22, KeyCyan, [&](P& p) {
+    const QPainterPath v =
+        Poly({{2, 4}, {8, 0}, {10, 4}, {14, 4}, {16, 0}, {22, 4}, {22, 22}, {2, 22}});
+    p.setPen(QPen(QColor(30, 34, 30), 1));
+    p.setBrush(Cylinder(2, 22, Rgb(80, 96, 70)));
+    p.drawPath(v);
+    p.setPen(QPen(QColor(50, 60, 44), 1));
+    for (float y : {9.0f, 14.0f, 19.0f}) p.drawLine(QPointF(3, y), QPointF(21, y));
+    p.drawLine(QPointF(12, 5), QPointF(12, 22));
+  });
 }
 
 QImage Helmet() {
-  QImage art = NewArt(22, 13);
-  P p(&art);
-  p.setRenderHint(P::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Cylinder(1, 21, Rgb(84, 96, 74)));
-  p.drawChord(QRectF(3, 1, 16, 20), 0, 180 * 16);
-  p.setBrush(Cylinder(0, 22, Rgb(70, 80, 60)));
-  p.drawRect(QRectF(0, 10, 22, 3));
-  return KeyOut(art, KeyCyan);
+  return KeyedArt(22, 13, KeyCyan, [&](P& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Cylinder(1, 21, Rgb(84, 96, 74)));
+    p.drawChord(QRectF(3, 1, 16, 20), 0, 180 * 16);
+    p.setBrush(Cylinder(0, 22, Rgb(70, 80, 60)));
+    p.drawRect(QRectF(0, 10, 22, 3));
+  });
 }
 
 }  // namespace
@@ -112,11 +100,7 @@ void DrawGunSide(QPainter& p, int weapon, QRectF box);
 namespace {
 
 QImage GunPickup(int weapon, int w, int h) {
-  QImage art = NewArt(w, h);
-  P p(&art);
-  p.setRenderHint(P::Antialiasing);
-  DrawGunSide(p, weapon, QRectF(0, 0, w, h));
-  return KeyOut(art, KeyCyan);
+  return KeyedArt(w, h, KeyCyan, [&](P& p) { DrawGunSide(p, weapon, QRectF(0, 0, w, h)); });
 }
 
 // A pickup gets a soft dark patch of floor under it, two rows deep and a little wider than

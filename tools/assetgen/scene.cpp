@@ -122,6 +122,19 @@ QImage Sheet(const std::vector<QImage>& shots, int cols, int w = 400, int h = 30
   return sheet;
 }
 
+// One shot from each of perWall places facing the north wall, then as many facing the south
+// wall: from x0 east in steps of step, at northY and at southY.
+std::vector<QImage> AlongTheWalls(int perWall, float x0, float step, float northY, float southY) {
+  std::vector<QImage> shots;
+  for (int k = 0; k < 2 * perWall; ++k) {
+    ClearPlayers();
+    const bool north = k < perWall;
+    PlaceViewer(x0 + step * (k % perWall), north ? northY : southY, north ? 270 : 90);
+    shots.push_back(Shot());
+  }
+  return shots;
+}
+
 // Facings that give every view sector for a viewer looking along angle 0: behind, 1, side,
 // 3, front, then the mirrored 3, side and 1.
 const uint16_t kSectorAngles[8] = {0, 315, 270, 225, 180, 135, 90, 45};
@@ -157,29 +170,9 @@ int main(int argc, char** argv) {
 
   // Walls: the north wall (A..M, two cells of each letter) and the south wall (N..Z), seen
   // from three and a half cells.
-  {
-    std::vector<QImage> shots;
-    for (int k = 0; k < 10; ++k) {
-      ClearPlayers();
-      if (k < 5)
-        PlaceViewer(4.0f + 5.5f * k, 3.5f, 270);
-      else
-        PlaceViewer(4.0f + 5.5f * (k - 5), 24.5f, 90);
-      shots.push_back(Shot());
-    }
-    Save(Sheet(shots, 3), "walls_north");
-    shots.clear();
-    // Close up, across the seam between the two cells of one letter.
-    for (int k = 0; k < 26; k += 1) {
-      ClearPlayers();
-      if (k < 13)
-        PlaceViewer(2.0f + 2.0f * k, 1.6f, 270);
-      else
-        PlaceViewer(2.0f + 2.0f * (k - 13), 26.4f, 90);
-      shots.push_back(Shot());
-    }
-    Save(Sheet(shots, 6), "walls_close");
-  }
+  Save(Sheet(AlongTheWalls(5, 4.0f, 5.5f, 3.5f, 24.5f), 3), "walls_north");
+  // Close up, across the seam between the two cells of one letter.
+  Save(Sheet(AlongTheWalls(13, 2.0f, 2.0f, 1.6f, 26.4f), 6), "walls_close");
   // Decorations, at about three cells, and the pickups.
   {
     std::vector<QImage> shots;

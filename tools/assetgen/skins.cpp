@@ -389,63 +389,60 @@ QImage Render(const TFigure& fig, const TLook& look, float facingDeg, bool centr
     float db = (Depth(v, b->A) + Depth(v, b->B)) / 2 + b->Bias;
     return da > db;
   });
-  QImage art = NewArt(64, 64);
-  QPainter p(&art);
-  p.setRenderHint(QPainter::Antialiasing);
-  for (const TPart* part : order) {
-    QPointF a = Project(v, part->A), b = Project(v, part->B);
-    switch (part->Kind) {
-      case 0: {
-        QPainterPath path = CapsulePath(a, b, part->W0, part->W1);
-        p.setPen(QPen(ToColor(Scale(part->Colour, 0.45f)), 0.7));
-        p.setBrush(LitAcross(a, b, part->W0, part->Colour));
-        p.drawPath(path);
-        break;
-      }
-      case 1: {
-        // The torso's width follows the view: broad from the front, narrow from the side.
-        float wWaist = 2 * std::sqrt(std::pow(part->W0 * v.Cos, 2) + std::pow(3.2f * v.Sin, 2));
-        float wChest = 2 * std::sqrt(std::pow(part->W1 * v.Cos, 2) + std::pow(3.6f * v.Sin, 2));
-        QPainterPath path = CapsulePath(a, b, wWaist, wChest);
-        p.setPen(QPen(ToColor(Scale(part->Colour, 0.45f)), 0.7));
-        p.setBrush(LitAcross(a, b, wChest, part->Colour));
-        p.drawPath(path);
-        // Buttons or a strap across the chest where the front shows.
-        float facing = -Depth(v, fig.Forward);
-        if (facing > 0.3f) {
+  return KeyedArt(64, 64, KeyCyan, [&](QPainter& p) {
+    for (const TPart* part : order) {
+      QPointF a = Project(v, part->A), b = Project(v, part->B);
+      switch (part->Kind) {
+        case 0: {
+          QPainterPath path = CapsulePath(a, b, part->W0, part->W1);
+          p.setPen(QPen(ToColor(Scale(part->Colour, 0.45f)), 0.7));
+          p.setBrush(LitAcross(a, b, part->W0, part->Colour));
+          p.drawPath(path);
+          break;
+        }
+        case 1: {
+          // The torso's width follows the view: broad from the front, narrow from the side.
+          float wWaist = 2 * std::sqrt(std::pow(part->W0 * v.Cos, 2) + std::pow(3.2f * v.Sin, 2));
+          float wChest = 2 * std::sqrt(std::pow(part->W1 * v.Cos, 2) + std::pow(3.6f * v.Sin, 2));
+          QPainterPath path = CapsulePath(a, b, wWaist, wChest);
+          p.setPen(QPen(ToColor(Scale(part->Colour, 0.45f)), 0.7));
+          p.setBrush(LitAcross(a, b, wChest, part->Colour));
+          p.drawPath(path);
+          // Buttons or a strap across the chest where the front shows.
+          float facing = -Depth(v, fig.Forward);
+          if (facing > 0.3f) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(ToColor(Scale(look.Trim, 1.0f)));
+            for (float t : {0.45f, 0.65f, 0.85f}) p.drawEllipse(a + (b - a) * t, 0.6, 0.6);
+          } else if (facing < -0.3f) {
+            p.setPen(QPen(ToColor(Scale(part->Colour, 0.6f)), 1.0));
+            p.drawLine(a + (b - a) * 0.3f, a + (b - a) * 0.9f);
+          }
+          break;
+        }
+        case 2:
+          DrawHead(p, v, fig, *part, look);
+          break;
+        case 3: {
+          // Always drawn, so that a player sees a shot from any side; from behind, where the
+          // body would hide it, a smaller one beside the head rather than a blaze over it.
+          float facing = -Depth(v, fig.Forward);
+          if (facing < -0.7f) {
+            float headX = float(Project(v, fig.HeadAt).x());
+            a.rx() = headX + (a.x() >= headX ? 6.0f : -6.0f);
+          }
+          DrawFlash(p, a, part->W0 * (facing < -0.7f ? 0.6f : 1.0f));
+          break;
+        }
+        case 4: {
           p.setPen(Qt::NoPen);
-          p.setBrush(ToColor(Scale(look.Trim, 1.0f)));
-          for (float t : {0.45f, 0.65f, 0.85f}) p.drawEllipse(a + (b - a) * t, 0.6, 0.6);
-        } else if (facing < -0.3f) {
-          p.setPen(QPen(ToColor(Scale(part->Colour, 0.6f)), 1.0));
-          p.drawLine(a + (b - a) * 0.3f, a + (b - a) * 0.9f);
+          p.setBrush(ToColor(part->Colour));
+          p.drawEllipse(QPointF(32, 62.5), part->W0 / 2, part->W1 / 2);
+          break;
         }
-        break;
-      }
-      case 2:
-        DrawHead(p, v, fig, *part, look);
-        break;
-      case 3: {
-        // Always drawn, so that a player sees a shot from any side; from behind, where the
-        // body would hide it, a smaller one beside the head rather than a blaze over it.
-        float facing = -Depth(v, fig.Forward);
-        if (facing < -0.7f) {
-          float headX = float(Project(v, fig.HeadAt).x());
-          a.rx() = headX + (a.x() >= headX ? 6.0f : -6.0f);
-        }
-        DrawFlash(p, a, part->W0 * (facing < -0.7f ? 0.6f : 1.0f));
-        break;
-      }
-      case 4: {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ToColor(part->Colour));
-        p.drawEllipse(QPointF(32, 62.5), part->W0 / 2, part->W1 / 2);
-        break;
       }
     }
-  }
-  p.end();
-  return KeyOut(art, KeyCyan);
+  });
 }
 
 TPose Walking(int step, bool firing) {
