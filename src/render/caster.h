@@ -9,5 +9,5 @@
 void UpdateCamera();
 void CastWalls();
 // 1 / (the bit trick's guess at 1 / sqrt(x) after one Newton step), made by the renderer's
-// floating-point rule (caster.cpp): within 0.2% of sqrt(x), and the same bits everywhere.
+// floating-point rule (caster.cpp): within 0.2% of sqrt(x).
 float SqrtApprox(float x);
