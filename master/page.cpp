@@ -27,7 +27,8 @@ h1 { font-size: 1.6rem; margin: .5rem 0 .25rem; }
   padding: .75rem 1rem; display: grid; gap: .35rem .75rem;
   grid-template-columns: 1fr auto; align-items: center; }
 .name { font-weight: 600; font-size: 1.1rem; overflow-wrap: anywhere; margin: 0; }
-.count { font-variant-numeric: tabular-nums; font-weight: 600; text-align: right; white-space: nowrap; }
+.count { font-variant-numeric: tabular-nums; font-weight: 600; text-align: right; white-space: nowrap;
+  grid-column: 2; grid-row: 1; }
 .facts { color: var(--dim); grid-column: 1 / -1; overflow-wrap: anywhere; }
 .where { grid-column: 1 / -1; display: flex; flex-wrap: wrap; gap: .5rem; align-items: center; }
 .address { font: .95rem/1.2 ui-monospace, "DejaVu Sans Mono", monospace; padding: .35rem .5rem;
@@ -94,7 +95,7 @@ function entry(s) {
   const limit = s.score_limit ? 'to ' + s.score_limit + ' frags' : 'no score limit';
   li.appendChild(make('div', 'facts', s.map + ' \u00b7 ' + kind + ' \u00b7 ' + limit));
   const bots = s.bots ? ' (' + s.bots + ' bot' + (s.bots === 1 ? '' : 's') + ')' : '';
-  li.appendChild(make('div', 'count', s.players + '/' + s.max_players + bots));
+  li.appendChild(make('div', 'count', s.players + '/' + s.max_players + ' players' + bots));
   const where = make('div', 'where');
   where.appendChild(make('code', 'address', s.address));
   const button = make('button', 'copy', 'Copy');
