@@ -1,6 +1,11 @@
-# cmake -DSERVER=... -DIN=... -DOUT=... -P server-manpage.cmake
+# cmake -DSERVER=... -DIN=... -DOUT=... [-DSKILLS=OFF] -P server-manpage.cmake
 # Writes the server's manual page with its OPTIONS taken from `vorlen-server --help`, so the
-# page lists exactly the options that the program has.
+# page lists exactly the options that the program has; the master's (vorlen-master, whose
+# help has no skill table: SKILLS=OFF) is made the same way. The page template names the
+# options @VORLEN_OPTIONS@ (the server's also @VORLEN_SERVER_OPTIONS@).
+if(NOT DEFINED SKILLS)
+  set(SKILLS ON)
+endif()
 execute_process(COMMAND ${SERVER} --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${SERVER} --help failed: ${rc}")
@@ -37,11 +42,15 @@ foreach(line IN LISTS lines)
     endif()
     roff_text("${name}" name)
     roff_text("${text}" text)
+    # A long option name puts its text on the next line of the help: nothing to add here.
+    if(NOT text STREQUAL "")
+      set(text "${text}\n")
+    endif()
     if(arg STREQUAL "")
-      string(APPEND options ".TP\n.B ${name}\n${text}\n")
+      string(APPEND options ".TP\n.B ${name}\n${text}")
     else()
       roff_text("${arg}" arg)
-      string(APPEND options ".TP\n.BI ${name} \" ${arg}\"\n${text}\n")
+      string(APPEND options ".TP\n.BI ${name} \" ${arg}\"\n${text}")
     endif()
     math(EXPR count "${count} + 1")
   elseif(count GREATER 0 AND NOT more STREQUAL "")
@@ -54,6 +63,11 @@ if(count EQUAL 0)
 endif()
 
 # The skill table after the options, kept as laid out for the terminal.
+if(NOT SKILLS)
+  string(REGEX REPLACE "\n$" "" VORLEN_OPTIONS "${options}")
+  configure_file(${IN} ${OUT} @ONLY)
+  return()
+endif()
 set(skills "")
 set(inskills FALSE)
 foreach(line IN LISTS lines)
@@ -71,4 +85,5 @@ if(skills STREQUAL "")
 endif()
 string(APPEND options "\n.SS Bot skills\n.nf\n${skills}.fi\n")
 string(REGEX REPLACE "\n$" "" VORLEN_SERVER_OPTIONS "${options}")
+set(VORLEN_OPTIONS "${VORLEN_SERVER_OPTIONS}")
 configure_file(${IN} ${OUT} @ONLY)

@@ -26,14 +26,15 @@ touch "$tmp/installed"
 data=$prefix/share/games/vorlen
 id=org.vorlen.Vorlen
 
-for f in bin/vorlen bin/vorlen-server libexec/vorlen/vorlen; do
+for f in bin/vorlen bin/vorlen-server bin/vorlen-master libexec/vorlen/vorlen; do
   [ -x "$prefix/$f" ] || fail "$f is not installed as a program"
 done
 for f in share/games/vorlen/help/index.html share/games/vorlen/sprites/wA.bmp \
   share/games/vorlen/sounds/snd_g1.wav share/games/vorlen/maps/greathall.map \
   share/games/vorlen/starter-config \
   share/applications/$id.desktop share/metainfo/$id.metainfo.xml share/man/man6/vorlen.6.gz \
-  share/man/man6/vorlen-server.6.gz share/doc/vorlen/copyright; do
+  share/man/man6/vorlen-server.6.gz share/man/man6/vorlen-master.6.gz share/doc/vorlen/copyright \
+  etc/vorlen/master.conf lib/systemd/system/vorlen-master.service; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 for size in 64 128 256; do
