@@ -40,6 +40,7 @@ button, .join { font: inherit; font-size: .95rem; padding: .35rem .8rem; border-
 details { grid-column: 1 / -1; color: var(--dim); }
 details ul { margin: .25rem 0 0; padding-left: 1.2rem; columns: 14rem; }
 .empty { color: var(--dim); padding: 2rem 0; text-align: center; }
+#more { margin-top: .75rem; width: 100%; justify-content: center; }
 footer { color: var(--dim); font-size: .85rem; margin-top: 1.5rem; }
 @media (min-width: 48rem) {
   .server { grid-template-columns: minmax(0, 2fr) minmax(0, 2fr) auto; }
@@ -54,6 +55,7 @@ footer { color: var(--dim); font-size: .85rem; margin-top: 1.5rem; }
 <h1>Vorlen servers</h1>
 <p id="summary">Reading the list&hellip;</p>
 <ul id="list"></ul>
+<button type="button" id="more" hidden>Show more</button>
 <footer>Join opens the game on that server; or copy the address into the game's address
 field and press Connect!. The list refreshes every 10 seconds.</footer>
 </main>
@@ -61,6 +63,7 @@ field and press Connect!. The list refreshes every 10 seconds.</footer>
 'use strict';
 const list = document.getElementById('list');
 const summary = document.getElementById('summary');
+const more = document.getElementById('more');
 const addressShape = /^\d{1,3}(\.\d{1,3}){3}:\d{1,5}$/;
 
 function make(tag, cls, text) {
@@ -119,17 +122,26 @@ function entry(s) {
   return li;
 }
 
+// A list of thousands is shown a hundred at a time, so that a phone keeps up with it.
+const Step = 100;
+let shown = Step, last = [];
+
 function show(servers) {
+  last = servers;
   servers.sort((a, b) => (b.players - a.players) || String(a.name).localeCompare(String(b.name)));
   const open = new Set([...list.querySelectorAll('details[open]')].map(d => d.parentNode.dataset.address));
-  const items = servers.map(entry);
+  const items = servers.slice(0, shown).map(entry);
   for (const li of items) if (open.has(li.dataset.address)) li.querySelector('details')?.setAttribute('open', '');
   list.replaceChildren(...items);
   if (!servers.length) list.appendChild(make('li', 'empty', 'No servers are listed right now.'));
+  more.hidden = servers.length <= shown;
+  more.textContent = 'Show more (' + (servers.length - Math.min(shown, servers.length)) + ' not shown)';
   const players = servers.reduce((n, s) => n + s.players, 0);
   summary.textContent = servers.length + ' server' + (servers.length === 1 ? '' : 's') + ', ' +
     players + ' player' + (players === 1 ? '' : 's') + ' \u00b7 updated ' + new Date().toLocaleTimeString();
 }
+
+more.addEventListener('click', () => { shown += Step; show(last); });
 
 async function refresh() {
   try {

@@ -136,6 +136,7 @@ TEST(Page, ListsTheServersAndRefreshesWithoutReloading) {
   EXPECT_EQ(browser.Run("return document.querySelectorAll('img').length"), 0);
   EXPECT_EQ(browser.Run("return document.title"), "Vorlen servers");
   EXPECT_EQ(browser.Run("return document.querySelectorAll('.server button.copy').length"), 3);
+  EXPECT_EQ(browser.Run("return document.getElementById('more').hidden"), true);
   browser.Screenshot("master-page-desktop.png");
 
   // On a phone's width nothing is wider than the screen.
