@@ -40,6 +40,7 @@ button, .join { font: inherit; font-size: .95rem; padding: .35rem .8rem; border-
 details { grid-column: 1 / -1; color: var(--dim); }
 details ul { margin: .25rem 0 0; padding-left: 1.2rem; columns: 14rem; }
 .empty { color: var(--dim); padding: 2rem 0; text-align: center; }
+[hidden] { display: none !important; }
 #more { margin-top: .75rem; width: 100%; justify-content: center; }
 footer { color: var(--dim); font-size: .85rem; margin-top: 1.5rem; }
 @media (min-width: 48rem) {

@@ -136,7 +136,10 @@ TEST(Page, ListsTheServersAndRefreshesWithoutReloading) {
   EXPECT_EQ(browser.Run("return document.querySelectorAll('img').length"), 0);
   EXPECT_EQ(browser.Run("return document.title"), "Vorlen servers");
   EXPECT_EQ(browser.Run("return document.querySelectorAll('.server button.copy').length"), 3);
-  EXPECT_EQ(browser.Run("return document.getElementById('more').hidden"), true);
+  // Hidden as the reader sees it: a style that gives buttons a display of their own would
+  // otherwise show it with the attribute set.
+  EXPECT_EQ(browser.Run("return getComputedStyle(document.getElementById('more')).display"),
+            "none");
   browser.Screenshot("master-page-desktop.png");
 
   // On a phone's width nothing is wider than the screen.
