@@ -37,6 +37,7 @@ struct TServerConfig {
   std::string ConfigFile;              // the settings file read before the command line
   std::string RecordDir;               // a recording of every map played goes here
   std::string ReplayFile;              // a recording played instead of a match
+  int ReplayMaxMiB = 64;               // the largest recording a replay accepts
   std::string Query;                   // HOST:PORT: ask that server for its status and stop
   bool Json = false;                   // the status answer as JSON
   int PerAddress = 4;                  // human players from one IP address

@@ -22,11 +22,11 @@
 std::vector<TMapFile> Rotation;
 int MapIndex = 0;
 
-namespace {
-
-bool IsMapChar(char c) {
+bool IsMapCell(char c) {
   return c == ' ' || (c >= 'A' && c <= '[') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
+
+namespace {
 
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t");
@@ -77,7 +77,7 @@ bool LoadMapFile(const std::string& path, TMapFile& map, std::string& error) {
       return false;
     }
     for (size_t x = 0; x < 64; ++x) {
-      if (!IsMapChar(line[x])) {
+      if (!IsMapCell(line[x])) {
         error = path + ":" + std::to_string(lineNo) + ": character " +
                 std::to_string(uint8_t(line[x])) + " at column " + std::to_string(x) +
                 " is no tile";

@@ -14,6 +14,8 @@ struct TMapFile {
 extern std::vector<TMapFile> Rotation;
 extern int MapIndex;  // place in Rotation of the map in play
 
+// Whether c is one of the cells a map may hold (maps.cpp lists them).
+bool IsMapCell(char c);
 // Reads a map text file; on failure returns false and says why in error.
 bool LoadMapFile(const std::string& path, TMapFile& map, std::string& error);
 // A comma-separated list of map files, or one folder (every *.map in it, by name).

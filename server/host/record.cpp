@@ -3,11 +3,17 @@
 // and a player whose entry matches the guess costs nothing but a bit in a mask.
 #include "host/record.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include "base/bytes.h"
+#include "game/maps.h"
+#include "net/events.h"
 #include "net/rle.h"
 
 namespace {
@@ -146,7 +152,7 @@ void TRecordingEncoder::AddTick(const TFrame& frame, const std::vector<std::stri
       if (flipped >> i & 1) Bytes += char(i + 1);
   }
   if (flags & tfEvents) {
-    size_t n = events.size() > 65535 ? 65535 : events.size();
+    size_t n = events.size() > MaxTickEvents ? MaxTickEvents : events.size();
     PutWord(Bytes, uint16_t(n));
     for (size_t i = 0; i < n; ++i) PutString(Bytes, events[i]);
   }
@@ -159,146 +165,357 @@ void TRecordingEncoder::AddTick(const TFrame& frame, const std::vector<std::stri
   First = false;
 }
 
-bool DecodeRecording(const std::string& bytes, TRecording& out, std::string& error) {
-  out = TRecording{};
-  TByteReader in{bytes};
-  if (bytes.size() < 5 || bytes.compare(0, 4, RecordingMagic, 4) != 0) {
-    error = "not a Vorlen recording";
-    return false;
-  }
-  in.P = 4;
-  uint8_t version = in.Byte();
-  if (version != RecordingVersion) {
-    error = "recording format " + std::to_string(version) + ", this server reads format " +
-            std::to_string(RecordingVersion);
-    return false;
-  }
-  TRecordedMap& map = out.Map;
-  map.MapId = in.Byte();
-  map.Name = in.Str();
-  for (std::string& row : map.Rows) {
-    row = RleDecode(in.Str());
-    row.resize(64, ' ');
-  }
-  map.ScoreLimit = in.Byte();
-  map.Teams = in.Byte() != 0;
-  int roster = in.Byte();
-  for (int i = 0; i < roster; ++i) {
-    TRosterEntry r;
-    r.Slot = in.Byte();
-    r.Team = in.Byte();
-    r.Name = in.Str();
-    map.Roster.push_back(r);
-  }
-  if (in.Short || map.MapId == 0) {
-    error = "the recording ends inside its map";
-    return false;
-  }
+// --- Reading ---------------------------------------------------------------------------
 
-  struct TTrack {
-    TFramePlayer Last;
-    int Kx, Ky, Ka, Vx, Vy;
-  };
-  TTrack track[25]{};
-  uint32_t present = 0;
-  uint64_t items = 0;
-  uint16_t tick = 0;
-  while (in.P < bytes.size()) {
-    TRecordedTick t;
-    uint8_t flags = in.Byte();
-    if (flags & ~uint8_t(tfRoster | tfItems | tfEvents | tfPlayers | tfTick)) {
-      error = "damaged recording: unknown tick flags at byte " + std::to_string(in.P - 1);
-      return false;
+namespace {
+
+constexpr size_t ReadChunk = 64 * 1024;
+constexpr size_t MaxNameBytes = 32, MaxChatBytes = 80;
+constexpr int MapUnits = 64 * 64;  // positions lie on the map: 64 cells of 64 units
+
+// A name as the live server lets it be: no control bytes, at most 32 bytes.
+std::string NameInRange(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (uint8_t(c) >= 32 && uint8_t(c) != 127 && out.size() < MaxNameBytes) out += c;
+  return out;
+}
+
+std::string At(const char* what, uint64_t offset) {
+  return std::string("damaged recording: ") + what + " at byte " + std::to_string(offset);
+}
+
+bool IsSlot(uint8_t s) {
+  return s >= 1 && s <= 24;
+}
+
+// Checks one event against the shapes the live server sends and brings its text into range;
+// returns what is wrong, or nullptr.
+const char* CheckEvent(std::string& e) {
+  if (e.empty()) return "an empty event";
+  uint8_t kind = uint8_t(e[0]);
+  auto slotAt = [&](size_t i) { return i < e.size() && IsSlot(uint8_t(e[i])); };
+  switch (kind) {
+    case evConnected: {
+      if (!slotAt(1) || e.size() < 3) return "a connect event without its slot";
+      if (uint8_t(e[2]) > 3) return "a team out of range";
+      std::string name = NameInRange(e.substr(3));
+      if (name.empty()) name = "Player" + std::to_string(uint8_t(e[1]));
+      e.resize(3);
+      e += name;
+      return nullptr;
     }
-    if (flags & tfTick) tick = in.Word();
-    if (flags & tfRoster) {
-      uint32_t now = in.Mask() & 0xFFFFFF;
-      for (int s = 1; s <= 24; ++s)
-        if ((now & SlotBit(s)) && !(present & SlotBit(s)))
-          track[s] = TTrack{TFramePlayer{uint8_t(s), 1, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0};
-      present = now;
+    case evChat: {
+      if (e.size() < 2 || !(e[1] == 0 || IsSlot(uint8_t(e[1]))))
+        return "a chat event without its slot";
+      std::string text = e.substr(2);
+      std::erase(text, '\0');
+      if (text.size() > MaxChatBytes) text.resize(MaxChatBytes);
+      e.resize(2);
+      e += text;
+      return nullptr;
     }
-    if (flags & tfItems) {
-      int n = in.Byte();
-      for (int i = 0; i < n; ++i) {
-        uint8_t k = in.Byte();
-        if (k >= 1 && k <= 64) items ^= uint64_t(1) << (k - 1);
-      }
-    }
-    if (flags & tfEvents) {
-      int n = in.Word();
-      for (int i = 0; i < n && !in.Short; ++i) t.Events.push_back(in.Str());
-    }
-    uint32_t changed = flags & tfPlayers ? in.Mask() & present : 0;
-    for (int s = 1; s <= 24; ++s) {
-      if (!(present & SlotBit(s))) continue;
-      TTrack& k = track[s];
-      TFramePlayer p = k.Last;
-      int pos = PosGuessed, angle = AngleKept;
-      if (changed & SlotBit(s)) {
-        uint8_t head = in.Byte();
-        p.State = uint8_t((head & 3) + 1);
-        if (head & ehFrags) p.Frags = in.Byte();
-        if (head & ehPing) p.Ping = in.Byte();
-        pos = head >> 4 & 3;
-        angle = head >> 6 & 3;
-        int gx = k.Kx + k.Vx, gy = k.Ky + k.Vy;
-        if (pos == PosNudged) {
-          int dx = int8_t(in.Byte()), dy = int8_t(in.Byte());
-          p.X = uint16_t(gx + dx);
-          p.Y = uint16_t(gy + dy);
-        } else if (pos == PosAbsolute) {
-          p.X = in.Word();
-          p.Y = in.Word();
-        }
-        if (angle == AngleTurned) p.Angle = uint16_t((k.Ka + int8_t(in.Byte()) + 360) % 360);
-        if (angle == AngleAbsolute) p.Angle = in.Word();
-        if (p.State == 4) p.Weapon = in.Byte();
-      }
-      bool placed = p.State >= 3;
-      if (placed) {
-        if (pos == PosGuessed) {
-          p.X = uint16_t(k.Kx + k.Vx);
-          p.Y = uint16_t(k.Ky + k.Vy);
-        }
-        if (angle == AngleKept) p.Angle = uint16_t(k.Ka);
-        k.Vx = pos == PosAbsolute ? 0 : p.X - k.Kx;
-        k.Vy = pos == PosAbsolute ? 0 : p.Y - k.Ky;
-        k.Kx = p.X;
-        k.Ky = p.Y;
-        k.Ka = p.Angle;
-      } else {
-        k.Vx = k.Vy = 0;
-      }
-      k.Last = p;
-      TFramePlayer shown = p;
-      if (shown.State < 4) shown.Weapon = 0;
-      if (shown.State < 3) shown.X = shown.Y = shown.Angle = 0;
-      if (shown.State < 2) shown.Frags = 0;
-      t.Frame.Players.push_back(shown);
-    }
-    if (in.Short) break;  // the file was cut inside this tick
-    t.Frame.Tick = tick;
-    t.Frame.Items = items;
-    out.Ticks.push_back(std::move(t));
-    tick = uint16_t(tick + 1);
+    case evDisconnected:
+    case evTimeout:
+    case evJoined:
+    case evLeft:
+    case evPlayerWins:
+      return e.size() == 2 && slotAt(1) ? nullptr : "a player event without its one slot";
+    case evFrag:
+      return e.size() == 4 && e[1] >= 1 && e[1] <= 5 && slotAt(2) && slotAt(3)
+                 ? nullptr
+                 : "a frag event out of range";
+    case evTeamWins:
+      return e.size() == 2 && uint8_t(e[1]) <= 3 ? nullptr : "a team event out of range";
+  }
+  return "an event of unknown kind";
+}
+
+}  // namespace
+
+bool TRecordingReader::Open(const std::string& path, uint64_t maxBytes, std::string& error) {
+  Close();
+  // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+  Fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (Fd < 0) {
+    error = path + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(Fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = path + (S_ISDIR(st.st_mode) ? ": a folder, not a recording"
+                                        : ": not a regular file (a FIFO, device or socket)");
+    Close();
+    return false;
+  }
+  if (uint64_t(st.st_size) > maxBytes) {
+    error = path + ": " + std::to_string(st.st_size) + " bytes, more than the " +
+            std::to_string(maxBytes) + " a replay accepts (--max-replay)";
+    Close();
+    return false;
+  }
+  Size = uint64_t(st.st_size);
+  if (!ReadHeader(error)) {
+    error = path + ": " + error;
+    Close();
+    return false;
   }
   return true;
 }
 
-bool ReadRecordingFile(const std::string& path, TRecording& out, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    error = path + ": cannot open";
+bool TRecordingReader::OpenBytes(const std::string& bytes, std::string& error) {
+  Close();
+  Mem = &bytes;
+  Size = bytes.size();
+  return ReadHeader(error);
+}
+
+void TRecordingReader::Close() {
+  if (Fd >= 0) close(Fd);
+  Fd = -1;
+  Mem = nullptr;
+  Size = BufStart = 0;
+  Pos = Len = 0;
+  Buf.clear();
+  Buf.shrink_to_fit();
+  Short = false;
+}
+
+bool TRecordingReader::Fill() {
+  BufStart += Len;
+  Pos = Len = 0;
+  if (BufStart >= Size) return false;
+  size_t want = size_t(std::min<uint64_t>(ReadChunk, Size - BufStart));
+  Buf.resize(ReadChunk);
+  if (Mem != nullptr) {
+    std::memcpy(Buf.data(), Mem->data() + BufStart, want);
+    Len = want;
+  } else {
+    ssize_t n = pread(Fd, Buf.data(), want, off_t(BufStart));
+    Len = n > 0 ? size_t(n) : 0;  // a file cut meanwhile ends here
+  }
+  return Len > 0;
+}
+
+uint8_t TRecordingReader::Byte() {
+  if (Pos == Len && !Fill()) {
+    Short = true;
+    return 0;
+  }
+  return Buf[Pos++];
+}
+
+uint16_t TRecordingReader::Word() {
+  uint16_t lo = Byte();
+  return uint16_t(lo | Byte() << 8);
+}
+
+std::string TRecordingReader::Str() {
+  uint8_t n = Byte();
+  std::string s;
+  for (int i = 0; i < n && !Short; ++i) s += char(Byte());
+  return Short ? std::string() : s;
+}
+
+uint32_t TRecordingReader::Mask() {
+  uint32_t a = Byte(), b = Byte(), c = Byte();
+  return a | b << 8 | c << 16;
+}
+
+TRecordingReader::TPlace TRecordingReader::Place() const {
+  TPlace p = State;
+  p.Offset = Offset();
+  return p;
+}
+
+void TRecordingReader::Seek(const TPlace& place) {
+  State = place;
+  BufStart = place.Offset;
+  Pos = Len = 0;
+  Short = false;
+}
+
+bool TRecordingReader::ReadHeader(std::string& error) {
+  Header = TRecordedMap{};
+  State = TPlace{};
+  BufStart = 0;
+  Pos = Len = 0;
+  Short = false;
+  char magic[4];
+  for (char& c : magic) c = char(Byte());
+  if (Short || std::memcmp(magic, RecordingMagic, 4) != 0) {
+    error = "not a Vorlen recording";
     return false;
   }
-  std::stringstream s;
-  s << f.rdbuf();
-  if (!DecodeRecording(s.str(), out, error)) {
-    error = path + ": " + error;
+  uint8_t version = Byte();
+  if (Short || version != RecordingVersion) {
+    error = Short ? "not a Vorlen recording"
+                  : "recording format " + std::to_string(version) + ", this server reads format " +
+                        std::to_string(RecordingVersion);
     return false;
   }
+  auto fail = [&](const char* what, uint64_t at) {
+    error = Short ? "the recording ends inside its map" : At(what, at);
+    return false;
+  };
+  TRecordedMap& map = Header;
+  map.MapId = Byte();
+  if (map.MapId == 0) return fail("map id 0", Offset() - 1);
+  map.Name = NameInRange(Str());
+  for (std::string& row : map.Rows) {
+    uint64_t at = Offset();
+    row = RleDecode(Str());
+    if (Short) return fail("", at);
+    bool cells = row.size() == 64;
+    for (size_t x = 0; cells && x < 64; ++x) cells = IsMapCell(row[x]);
+    if (!cells) return fail("a map row that is not 64 cells of the map's tiles", at);
+  }
+  map.ScoreLimit = Byte();
+  uint8_t teams = Byte();
+  if (teams > 1) return fail("a team game byte other than 0 and 1", Offset() - 1);
+  map.Teams = teams == 1;
+  int roster = Byte();
+  if (roster > 24) return fail("a roster of more than 24", Offset() - 1);
+  for (int i = 0; i < roster; ++i) {
+    TRosterEntry r;
+    r.Slot = Byte();
+    if (!IsSlot(r.Slot)) return fail("a roster slot out of range", Offset() - 1);
+    r.Team = Byte();
+    if (r.Team > 3) return fail("a roster team out of range", Offset() - 1);
+    r.Name = NameInRange(Str());
+    map.Roster.push_back(r);
+  }
+  if (Short) return fail("", 0);
   return true;
+}
+
+int TRecordingReader::Next(TRecordedTick& t, std::string& error) {
+  t.Events.clear();
+  t.Frame.Players.clear();
+  if (Offset() >= Size) return 0;
+  auto fail = [&](const char* what, uint64_t at) {
+    if (Short) return 0;  // the file was cut inside this tick
+    error = At(what, at);
+    return -1;
+  };
+  // A tick cut short leaves the state half changed, but it ends the recording: only a Seek
+  // goes on from there, and that sets the state anew.
+  TPlace& s = State;
+  uint64_t start = Offset();
+  uint8_t flags = Byte();
+  if (flags & ~uint8_t(tfRoster | tfItems | tfEvents | tfPlayers | tfTick))
+    return fail("unknown tick flags", start);
+  if (flags & tfTick) s.Tick = Word();
+  if (flags & tfRoster) {
+    uint32_t now = Mask();
+    for (int s2 = 1; s2 <= 24; ++s2)
+      if ((now & SlotBit(s2)) && !(s.Present & SlotBit(s2)))
+        s.Track[s2] = TTrack{TFramePlayer{uint8_t(s2), 1, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0};
+    s.Present = now;
+  }
+  if (flags & tfItems) {
+    int n = Byte();
+    if (n > 64) return fail("more than 64 pickups", Offset() - 1);
+    for (int i = 0; i < n; ++i) {
+      uint8_t k = Byte();
+      if (k < 1 || k > 64) return fail("a pickup number out of range", Offset() - 1);
+      s.Items ^= uint64_t(1) << (k - 1);
+    }
+  }
+  if (flags & tfEvents) {
+    uint64_t at = Offset();
+    size_t n = Word();
+    if (n > MaxTickEvents) return fail("more events in a tick than a recording holds", at);
+    for (size_t i = 0; i < n && !Short; ++i) {
+      at = Offset();
+      std::string e = Str();
+      if (Short) break;
+      if (const char* why = CheckEvent(e)) return fail(why, at);
+      t.Events.push_back(std::move(e));
+    }
+  }
+  uint32_t changed = flags & tfPlayers ? Mask() & s.Present : 0;
+  for (int slot = 1; slot <= 24 && !Short; ++slot) {
+    if (!(s.Present & SlotBit(slot))) continue;
+    TTrack& k = s.Track[slot];
+    TFramePlayer p = k.Last;
+    int pos = PosGuessed, angle = AngleKept;
+    uint64_t at = Offset();
+    if (changed & SlotBit(slot)) {
+      uint8_t head = Byte();
+      p.State = uint8_t((head & 3) + 1);
+      if (head & ehFrags) p.Frags = Byte();
+      if (head & ehPing) p.Ping = Byte();
+      pos = head >> 4 & 3;
+      angle = head >> 6 & 3;
+      if (pos == 3 || angle == 3) return fail("an entry head of unknown parts", at);
+      int gx = k.Kx + k.Vx, gy = k.Ky + k.Vy;
+      if (pos == PosNudged) {
+        int dx = int8_t(Byte()), dy = int8_t(Byte());
+        p.X = uint16_t(gx + dx);
+        p.Y = uint16_t(gy + dy);
+      } else if (pos == PosAbsolute) {
+        p.X = Word();
+        p.Y = Word();
+      }
+      if (angle == AngleTurned) p.Angle = uint16_t((k.Ka + int8_t(Byte()) + 360) % 360);
+      if (angle == AngleAbsolute) p.Angle = Word();
+      if (p.State == 4) p.Weapon = Byte();
+    }
+    bool placed = p.State >= 3;
+    if (placed) {
+      if (pos == PosGuessed) {
+        p.X = uint16_t(k.Kx + k.Vx);
+        p.Y = uint16_t(k.Ky + k.Vy);
+      }
+      if (angle == AngleKept) p.Angle = uint16_t(k.Ka);
+      if (p.X >= MapUnits || p.Y >= MapUnits) return fail("a place off the map", at);
+      if (p.Angle >= 360) return fail("a facing of 360 degrees or more", at);
+      k.Vx = pos == PosAbsolute ? 0 : p.X - k.Kx;
+      k.Vy = pos == PosAbsolute ? 0 : p.Y - k.Ky;
+      k.Kx = p.X;
+      k.Ky = p.Y;
+      k.Ka = p.Angle;
+    } else {
+      k.Vx = k.Vy = 0;
+    }
+    if (p.Ping < 1 || p.Ping > 254) return fail("a ping byte out of range", at);
+    if (p.State == 4 && (p.Weapon < 1 || p.Weapon > 5)) return fail("a weapon out of range", at);
+    k.Last = p;
+    TFramePlayer shown = p;
+    if (shown.State < 4) shown.Weapon = 0;
+    if (shown.State < 3) shown.X = shown.Y = shown.Angle = 0;
+    if (shown.State < 2) shown.Frags = 0;
+    t.Frame.Players.push_back(shown);
+  }
+  if (Short) return 0;
+  t.Frame.Tick = s.Tick;
+  t.Frame.Items = s.Items;
+  s.Tick = uint16_t(s.Tick + 1);
+  return 1;
+}
+
+bool DecodeRecording(const std::string& bytes, TRecording& out, std::string& error) {
+  out = TRecording{};
+  TRecordingReader in;
+  if (!in.OpenBytes(bytes, error)) return false;
+  out.Map = in.Map();
+  TRecordedTick t;
+  int r;
+  while ((r = in.Next(t, error)) == 1) out.Ticks.push_back(t);
+  return r == 0;
+}
+
+bool ReadRecordingFile(const std::string& path, TRecording& out, std::string& error) {
+  out = TRecording{};
+  TRecordingReader in;
+  if (!in.Open(path, ~uint64_t(0), error)) return false;
+  out.Map = in.Map();
+  TRecordedTick t;
+  int r;
+  while ((r = in.Next(t, error)) == 1) out.Ticks.push_back(t);
+  if (r < 0) error = path + ": " + error;
+  return r == 0;
 }
 
 std::string RecordingFileName(long long unixTime, const std::string& mapName) {

@@ -58,8 +58,72 @@ class TRecordingEncoder {
   bool First = true;
 };
 
-// Reads a whole recording; false with the reason in error. A file cut short inside its
-// last tick (a server that was killed) keeps every whole tick before the cut.
+// Most events one tick may hold, in a recording and in what is read back: more than a
+// client's queue of events takes would be lost on the way to it anyway.
+constexpr size_t MaxTickEvents = 1024;
+
+// Reads a recording as it is played: a buffer of the file, the decoder's state and one tick
+// at a time, so that memory does not grow with the file's length. The file is outside input:
+// every value is held to what the live server sends (slots, states, pings 1..254, places on
+// the map, facings 0..359, weapons 1..5, pickups 1..64, events of the known kinds with
+// their slots, teams and weapons in range). A value out of range is refused with its byte
+// offset; names are cut to 32 bytes without control bytes and chat to 80 without NUL, as
+// live. A tick cut short by the end of the file ends the recording before it.
+class TRecordingReader {
+ public:
+  // What the decoder knows of a slot: as the encoder's track (see TRecordingEncoder).
+  struct TTrack {
+    TFramePlayer Last;
+    int Kx, Ky, Ka, Vx, Vy;
+  };
+  // A place in the recording to come back to: the byte offset of a tick and the decoder's
+  // state before it (about 800 bytes).
+  struct TPlace {
+    uint64_t Offset = 0;
+    TTrack Track[25]{};
+    uint32_t Present = 0;
+    uint64_t Items = 0;
+    uint16_t Tick = 0;
+  };
+
+  // Opens a regular file of at most maxBytes (a folder, FIFO or device is refused without
+  // waiting on it) and reads its map; false with "path: why" in error.
+  bool Open(const std::string& path, uint64_t maxBytes, std::string& error);
+  // The same for bytes in memory, which must outlive the reader.
+  bool OpenBytes(const std::string& bytes, std::string& error);
+  void Close();
+  ~TRecordingReader() { Close(); }
+
+  const TRecordedMap& Map() const { return Header; }
+  // The next tick: 1 read into t, 0 the end of the recording, -1 damage (error says what and
+  // at which byte; the path is not in it).
+  int Next(TRecordedTick& t, std::string& error);
+  TPlace Place() const;
+  void Seek(const TPlace& place);
+
+ private:
+  bool Fill();
+  uint8_t Byte();
+  uint16_t Word();
+  std::string Str();
+  uint32_t Mask();
+  uint64_t Offset() const { return BufStart + Pos; }
+  bool ReadHeader(std::string& error);
+
+  int Fd = -1;
+  const std::string* Mem = nullptr;
+  uint64_t Size = 0;  // bytes read at most: the file's size when it was opened
+  std::vector<uint8_t> Buf;
+  uint64_t BufStart = 0;
+  size_t Pos = 0, Len = 0;
+  bool Short = false;  // a read ran past the end
+  TRecordedMap Header;
+  TPlace State;
+};
+
+// Reads a whole recording into memory (tests and tools; the replay reads as it plays); false
+// with the reason in error. A file cut short inside its last tick (a server that was killed)
+// keeps every whole tick before the cut.
 bool DecodeRecording(const std::string& bytes, TRecording& out, std::string& error);
 bool ReadRecordingFile(const std::string& path, TRecording& out, std::string& error);
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr size_t MaxPendingEvents = 4096;
 constexpr int FlushTicks = 33;
 
 bool Recording = false;
@@ -162,7 +161,7 @@ void OnBroadcast(const std::string& event) {
   if (event.size() >= 2 && uint8_t(event[0]) == evConnected)
     for (uint8_t& s : SayerSlot)
       if (s == uint8_t(event[1])) s = 0;
-  if (Recording && Pending.size() < MaxPendingEvents) Pending.push_back(event);
+  if (Recording && Pending.size() < MaxTickEvents) Pending.push_back(event);
 }
 
 void RecordTick(const TFrame& frame) {
@@ -183,7 +182,7 @@ uint32_t MapTicks() {
 }
 
 int SayFromServer(const std::string& line) {
-  std::string text = line.substr(0, 250);
+  std::string text = line.substr(0, 80);
   int missed = 0;
   for (int i = 1; i <= MaxSlots; ++i) {
     TSlot& s = Slots[i];
@@ -201,7 +200,7 @@ int SayFromServer(const std::string& line) {
     QueueEvent(i, Event(evChat, {sayer}, text));
   }
   // Recorded under slot 0, which no player has: a replay says it under its own free slot.
-  if (Recording && Pending.size() < MaxPendingEvents) Pending.push_back(Event(evChat, {0}, text));
+  if (Recording && Pending.size() < MaxTickEvents) Pending.push_back(Event(evChat, {0}, text));
   ServerLog("Server: " + Printable(text));
   return missed;
 }

@@ -10,61 +10,60 @@
 #include "game/match.h"
 #include "host/hosting.h"
 #include "net/events.h"
+#include "net/packet.h"
 #include "wire/wire.h"
 #include "world/map.h"
 
 namespace {
 
-bool Active = false;
-TRecording Rec;
-uint32_t UsedMask = 0;  // bit s - 1: the recording has slot s in some tick
-size_t Next = 0;        // the tick to play next
-size_t Shown = 0;       // the tick the snapshots show
-bool Paused = false;
-double Speed = 1, Owed = 0;
+// Seeking goes back to the nearest of at most this many places kept in the file, spread
+// evenly: a longer recording spaces them wider instead of keeping more.
+constexpr size_t MostCheckpoints = 256;
+constexpr size_t FirstSpacing = 1024;  // ticks, about half a minute
+
 struct TName {
   bool Known;
   uint8_t Team;
   std::string Name;
 };
+// A place to seek to: the reader's place before a tick and the names known then.
+struct TCheckpoint {
+  TRecordingReader::TPlace Place;
+  TName Names[MaxSlots + 1];
+};
+
+bool Active = false;
+bool Broken = false;  // the file changed under the replay: it stays at the last good tick
+std::string Path;
+TRecordingReader Reader;
+size_t Total = 0;       // ticks in the recording, counted when it was loaded
+uint32_t UsedMask = 0;  // bit s - 1: the recording has slot s in some tick
+std::vector<TCheckpoint> Checkpoints;
+size_t Spacing = FirstSpacing;
+TRecordedTick Cur;   // the tick the snapshots show; the reader stands after it
+size_t Shown = 0;    // its number
+bool Fresh = false;  // its events are still to go out
+bool Paused = false;
+double Speed = 1, Owed = 0;
 TName Names[MaxSlots + 1];
 TFrame Out;
 
 void ResetNames() {
   for (TName& n : Names) n = TName{};
-  for (const TRosterEntry& r : Rec.Map.Roster)
-    if (r.Slot >= 1 && r.Slot <= MaxSlots) Names[r.Slot] = TName{true, r.Team, r.Name};
+  for (const TRosterEntry& r : Reader.Map().Roster) Names[r.Slot] = TName{true, r.Team, r.Name};
 }
 
+// The reader has already held the events to the live shapes: slots 1..24, teams 0..3.
 void LearnNames(const TRecordedTick& t) {
   for (const std::string& e : t.Events)
-    if (e.size() >= 3 && uint8_t(e[0]) == evConnected && uint8_t(e[1]) >= 1 &&
-        uint8_t(e[1]) <= MaxSlots)
-      Names[uint8_t(e[1])] = TName{true, std::min<uint8_t>(uint8_t(e[2]), 3), e.substr(3)};
+    if (uint8_t(e[0]) == evConnected)
+      Names[uint8_t(e[1])] = TName{true, uint8_t(e[2]), e.substr(3)};
 }
 
 // A fresh map id makes every watcher take the map message again, with the names as they
 // stand at the new place; until then the replay waits for them.
 void Restart() {
   CurrentMapId = CurrentMapId == 255 ? 1 : uint8_t(CurrentMapId + 1);
-}
-
-void Play() {
-  if (Next >= Rec.Ticks.size()) {
-    ServerLog("Replay starts again");
-    Next = 0;
-    ResetNames();
-    Restart();
-  }
-  const TRecordedTick& t = Rec.Ticks[Next];
-  LearnNames(t);
-  for (const std::string& e : t.Events) {
-    if (e.size() >= 2 && uint8_t(e[0]) == evChat && e[1] == 0)
-      SayFromServer(e.substr(2));
-    else
-      BroadcastEvent(e);
-  }
-  Shown = Next++;
 }
 
 std::string Clock(size_t ticks) {
@@ -74,42 +73,137 @@ std::string Clock(size_t ticks) {
   return buf;
 }
 
+// Reads the next tick into Cur; a file that no longer reads as it did when it was loaded
+// stops the replay where it is, with one line in the log.
+bool ReadNext() {
+  std::string error;
+  if (Reader.Next(Cur, error) == 1) return true;
+  if (error.empty()) error = "it is shorter than it was";
+  ServerLog("Replay stops: " + Printable(Path) + " changed since it was loaded: " + error);
+  Broken = true;
+  return false;
+}
+
+// Goes to tick target: from the checkpoint before it, reading on; the names of the ticks
+// passed (and of the target, when learnTarget) are learnt.
+bool GoTo(size_t target, bool learnTarget) {
+  const TCheckpoint& c = Checkpoints[std::min(target / Spacing, Checkpoints.size() - 1)];
+  Reader.Seek(c.Place);
+  for (int i = 0; i <= MaxSlots; ++i) Names[i] = c.Names[i];
+  for (size_t i = (target / Spacing) * Spacing; i <= target; ++i) {
+    if (!ReadNext()) return false;
+    if (i < target || learnTarget) LearnNames(Cur);
+  }
+  Shown = target;
+  return true;
+}
+
+void Play() {
+  if (Broken) return;
+  if (!Fresh) {
+    if (Shown + 1 >= Total) {
+      ServerLog("Replay starts again");
+      if (!GoTo(0, false)) return;
+      Restart();
+    } else {
+      if (!ReadNext()) return;
+      ++Shown;
+    }
+  }
+  Fresh = false;
+  LearnNames(Cur);
+  for (const std::string& e : Cur.Events) {
+    if (uint8_t(e[0]) == evChat && e[1] == 0)
+      SayFromServer(e.substr(2));
+    else
+      BroadcastEvent(e);
+  }
+}
+
+// Reads the whole file once: it is checked from end to end before anybody watches, its
+// ticks counted, the slots it uses found and the checkpoints laid.
+bool Scan(std::string& error) {
+  Checkpoints.clear();
+  Spacing = FirstSpacing;
+  Total = 0;
+  UsedMask = 0;
+  ResetNames();
+  std::string why;
+  for (;;) {
+    if (Total % Spacing == 0) {
+      if (Checkpoints.size() == MostCheckpoints) {
+        // Every second one goes, and the spacing doubles.
+        for (size_t i = 0; i < MostCheckpoints / 2; ++i) Checkpoints[i] = Checkpoints[2 * i];
+        Checkpoints.resize(MostCheckpoints / 2);
+        Spacing *= 2;
+      }
+      if (Total % Spacing == 0) {
+        Checkpoints.emplace_back();
+        Checkpoints.back().Place = Reader.Place();
+        for (int i = 0; i <= MaxSlots; ++i) Checkpoints.back().Names[i] = Names[i];
+      }
+    }
+    int r = Reader.Next(Cur, why);
+    if (r < 0) {
+      error = Path + ": " + why;
+      return false;
+    }
+    if (r == 0) break;
+    for (const TFramePlayer& p : Cur.Frame.Players) UsedMask |= 1u << (p.Slot - 1);
+    LearnNames(Cur);
+    ++Total;
+  }
+  if (Total == 0) {
+    error = Path + ": the recording holds no tick";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReplayLoad(const std::string& path, std::string& error) {
-  TRecording rec;
-  if (!ReadRecordingFile(path, rec, error)) return false;
-  if (rec.Ticks.empty()) {
-    error = path + ": the recording holds no tick";
+  ReplayStop();
+  Path = path;
+  uint64_t most = uint64_t(Config.ReplayMaxMiB) << 20;
+  if (!Reader.Open(path, most, error) || !Scan(error)) {
+    error = Printable(error);
+    ReplayStop();
     return false;
   }
-  Rec = std::move(rec);
-  UsedMask = 0;
-  for (const TRecordedTick& t : Rec.Ticks)
-    for (const TFramePlayer& p : t.Frame.Players)
-      if (p.Slot >= 1 && p.Slot <= MaxSlots) UsedMask |= 1u << (p.Slot - 1);
+  const TRecordedMap& rec = Reader.Map();
   TMapFile map;
-  map.Name = Rec.Map.Name;
-  map.Teams = Rec.Map.Teams;
-  for (int y = 0; y < 64; ++y) map.Rows[y] = Rec.Map.Rows[y];
+  map.Name = rec.Name;
+  map.Teams = rec.Teams;
+  for (int y = 0; y < 64; ++y) map.Rows[y] = rec.Rows[y];
+  // The same bound as a map file's: the map message must fit one packet with its roster.
+  if (EncodedMapSize(map) + 4 + 24 * 35 > PacketSize) {
+    error = Printable(path) + ": the recorded map needs too many bytes on the wire";
+    ReplayStop();
+    return false;
+  }
   Rotation = {map};
   MapIndex = 0;
-  Config.ScoreLimit = Rec.Map.ScoreLimit;
+  Config.ScoreLimit = rec.ScoreLimit;
   Config.MaxPlayers = MaxSlots;
-  TeamPlay = Rec.Map.Teams;
-  CurrentMapId = Rec.Map.MapId ? Rec.Map.MapId : 1;
+  TeamPlay = rec.Teams;
+  CurrentMapId = rec.MapId;
   Intermission = 0;
-  Next = Shown = 0;
-  Paused = false;
+  Paused = Broken = false;
   Speed = 1;
   Owed = 0;
-  ResetNames();
   Active = true;
-  TickWord = Rec.Ticks[0].Frame.Tick;
+  if (!GoTo(0, false)) {
+    error = Printable(path) + ": changed while it was read";
+    ReplayStop();
+    return false;
+  }
+  Fresh = true;
+  TickWord = Cur.Frame.Tick;
   int free = 0;
   for (int s = 1; s <= MaxSlots; ++s) free += !(UsedMask >> (s - 1) & 1);
-  ServerLog("Replaying " + path + ": " + Rec.Map.Name + ", " + Clock(Rec.Ticks.size()) + ", " +
-            std::to_string(free) + " slot(s) for watchers");
+  ServerLog("Replaying " + Printable(path) + ": " + Printable(rec.Name) + ", " + Clock(Total) +
+            ", " + std::to_string(free) + " slot(s) for watchers");
   return true;
 }
 
@@ -119,7 +213,11 @@ bool Replaying() {
 
 void ReplayStop() {
   Active = false;
-  Rec = TRecording{};
+  Reader.Close();
+  Checkpoints.clear();
+  Checkpoints.shrink_to_fit();
+  Cur = TRecordedTick{};
+  Total = 0;
   UsedMask = 0;
 }
 
@@ -151,7 +249,7 @@ void ReplayTick() {
     }
   }
   // A tick shown again must not fire again: the client would trace the same shot twice.
-  const TFrame& shown = Rec.Ticks[Shown].Frame;
+  const TFrame& shown = Cur.Frame;
   Out.Tick = shown.Tick;
   Out.Items = shown.Items;
   Out.Players.clear();
@@ -174,7 +272,7 @@ void ReplayTick() {
 std::vector<TStatusPlayer> ReplayPlayers() {
   std::vector<TStatusPlayer> list;
   if (!Active) return list;
-  for (const TFramePlayer& p : Rec.Ticks[Shown].Frame.Players) {
+  for (const TFramePlayer& p : Cur.Frame.Players) {
     const TName& n = Names[p.Slot];
     list.push_back(
         TStatusPlayer{p.Slot, n.Team, p.Frags, p.Ping, std::min<uint8_t>(p.State, 3), n.Name});
@@ -189,14 +287,13 @@ std::string ReplayPause() {
 
 std::string ReplaySeek(double seconds) {
   if (!(seconds >= 0)) return "seek wants seconds from the start, 0 or more";
-  size_t target = size_t(std::min(seconds * 1000 / TickMs, double(Rec.Ticks.size() - 1)));
-  ResetNames();
-  for (size_t i = 0; i <= target; ++i) LearnNames(Rec.Ticks[i]);
-  Shown = target;
-  Next = target + 1;
+  if (Broken) return "the recording changed since it was loaded; start the replay again";
+  size_t target = size_t(std::min(seconds * 1000 / TickMs, double(Total - 1)));
+  if (!GoTo(target, true)) return "the recording changed since it was loaded";
+  Fresh = false;
   Owed = 0;
   Restart();
-  return "replay at " + Clock(Shown) + " of " + Clock(Rec.Ticks.size());
+  return "replay at " + Clock(Shown) + " of " + Clock(Total);
 }
 
 std::string ReplaySpeed(double factor) {
@@ -210,6 +307,5 @@ std::string ReplaySpeed(double factor) {
 std::string ReplayPosition() {
   char speed[32];
   std::snprintf(speed, sizeof speed, "%g", Speed);
-  return Clock(Shown) + " of " + Clock(Rec.Ticks.size()) + ", speed " + speed +
-         (Paused ? ", paused" : "");
+  return Clock(Shown) + " of " + Clock(Total) + ", speed " + speed + (Paused ? ", paused" : "");
 }

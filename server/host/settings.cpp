@@ -82,6 +82,10 @@ std::string SetReplay(TServerConfig& c, long, const std::string& text) {
   c.ReplayFile = text;
   return "";
 }
+std::string SetReplayMax(TServerConfig& c, long n, const std::string&) {
+  c.ReplayMaxMiB = int(n);
+  return "";
+}
 std::string SetQuery(TServerConfig& c, long, const std::string& text) {
   c.Query = text;
   return "";
@@ -144,6 +148,8 @@ const TServerOption ServerOptions[] = {
      SetConfigFile},
     {"replay", okText, "FILE", 0, 0, "", "play a recording to every client that connects",
      SetReplay},
+    {"max-replay", okNumber, "MIB", 1, 4096, "64", "the largest recording --replay accepts, in MiB",
+     SetReplayMax},
     {"query", okText, "ADDRESS", 0, 0, "",
      "ask the server at ADDRESS (HOST:PORT) for its status\nand stop", SetQuery},
     {"json", okSwitch, "", 0, 1, "", "with --query: the answer as one JSON object", SetJson},

@@ -57,7 +57,7 @@ std::vector<TRecordedTick> RandomMatch(uint32_t seed, int ticks) {
   bool in[25];
   int vx[25] = {}, vy[25] = {};
   for (int s = 1; s <= 24; ++s) {
-    state[s] = Entry(uint8_t(s), 3, 0, uint16_t(100 + s * 50), 2000, uint16_t(s * 15));
+    state[s] = Entry(uint8_t(s), 3, 0, uint16_t(100 + s * 50), 2000, uint16_t(s * 15 % 360));
     in[s] = s != 24;
   }
   std::vector<TRecordedTick> out;
@@ -69,9 +69,27 @@ std::vector<TRecordedTick> RandomMatch(uint32_t seed, int ticks) {
     tick = uint16_t(r.Frame.Tick + 1);
     if (roll(20) == 0) items ^= uint64_t(1) << roll(64);
     r.Frame.Items = items;
-    if (roll(15) == 0)
-      r.Events.push_back(std::string(1, char(1 + roll(9))) + "x" + char(roll(256)));
-    if (roll(400) == 0) r.Events.push_back(std::string(255, 'e'));
+    if (roll(15) == 0) {
+      char slot = char(1 + roll(24));
+      switch (roll(5)) {
+        case 0:
+          r.Events.push_back({char(1), slot, char(roll(4)), 'B', 'o', char(0x80 + roll(128))});
+          break;
+        case 1:
+          r.Events.push_back({char(2 + roll(2)), slot});
+          break;
+        case 2:
+          r.Events.push_back({char(5), char(1 + roll(5)), slot, char(1 + roll(24))});
+          break;
+        case 3:
+          r.Events.push_back({char(9), char(roll(4))});
+          break;
+        default:
+          r.Events.push_back(std::string{char(4), slot} + char(1 + roll(255)));
+          break;
+      }
+    }
+    if (roll(400) == 0) r.Events.push_back(std::string{char(4), char(0)} + std::string(80, 'e'));
     for (int s = 1; s <= 24; ++s) {
       if (roll(300) == 0) in[s] = !in[s];
       if (!in[s]) continue;
@@ -91,7 +109,7 @@ std::vector<TRecordedTick> RandomMatch(uint32_t seed, int ticks) {
         p.Weapon = uint8_t(1 + roll(5));
       }
       if (roll(50) == 0) p.Frags = uint8_t(p.Frags + 1);
-      if (roll(30) == 0) p.Ping = uint8_t(roll(255));
+      if (roll(30) == 0) p.Ping = uint8_t(1 + roll(254));
       r.Frame.Players.push_back(
           Entry(p.Slot, p.State, p.Frags, p.X, p.Y, p.Angle, p.Weapon, p.Ping));
     }
