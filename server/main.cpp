@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     std::fputs(message.c_str(), exitCode == 0 ? stdout : stderr);
     return exitCode;
   }
+  std::fputs(message.c_str(), stderr);  // the warnings, if any
   if (!config.Query.empty()) {
     exitCode = RunQuery(config.Query, config.Json, message);
     std::fputs(message.c_str(), exitCode == 0 ? stdout : stderr);

@@ -1,11 +1,17 @@
 #include "host/config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace {
+
+constexpr long MaxConfigBytes = 1 << 20;
 
 std::string Trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \t\r");
@@ -62,14 +68,42 @@ bool ParseConfigText(const std::string& text, const std::string& path,
 
 bool ReadConfigFile(const std::string& path, std::vector<TConfigEntry>& entries,
                     std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
+  // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     error = path + ": cannot read: " + std::strerror(errno);
     return false;
   }
-  std::stringstream s;
-  s << f.rdbuf();
-  return ParseConfigText(s.str(), path, entries, error);
+  struct stat st {};
+  std::string text;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = path + (S_ISDIR(st.st_mode) ? ": a folder, not a settings file"
+                                        : ": not a regular file (a FIFO, device or socket)");
+  } else if (st.st_size > MaxConfigBytes) {
+    error = path + ": " + std::to_string(st.st_size) + " bytes; a settings file has at most " +
+            std::to_string(MaxConfigBytes);
+  } else {
+    text.resize(size_t(st.st_size));
+    size_t got = 0;
+    for (ssize_t n; got < text.size() && (n = read(fd, &text[got], text.size() - got)) != 0;) {
+      if (n < 0) {
+        error = path + ": cannot read: " + std::strerror(errno);
+        break;
+      }
+      got += size_t(n);
+    }
+    text.resize(got);
+  }
+  close(fd);
+  if (!error.empty()) return false;
+  // A NUL would end the value where the C library looks and hide what follows it.
+  if (size_t nul = text.find('\0'); nul != std::string::npos) {
+    error = path + ":" +
+            std::to_string(1 + std::count(text.begin(), text.begin() + long(nul), '\n')) +
+            ": a NUL byte";
+    return false;
+  }
+  return ParseConfigText(text, path, entries, error);
 }
 
 bool ApplyConfigEntries(const std::vector<TConfigEntry>& entries, const std::string& path,

@@ -18,6 +18,9 @@ namespace {
 
 constexpr uint32_t KickRefusalTicks = 60 * 1000 / TickMs;
 constexpr int MaxRefusals = 64;
+// The longest command line; a longer one is refused whole, never cut into commands.
+constexpr size_t MaxLineBytes = 4096;
+constexpr size_t MaxSayBytes = 80;  // as a player's chat line
 
 struct TRefusal {
   uint32_t Address;  // network order
@@ -25,7 +28,8 @@ struct TRefusal {
 };
 TRefusal Refusals[MaxRefusals];
 int RefusalCount = 0;
-std::string Partial;  // standard input up to its next newline
+std::string Partial;    // standard input up to its next newline
+bool Overlong = false;  // the line being read has passed MaxLineBytes: it is dropped
 
 const char* const HelpText =
     "status           the map, the time played and every slot\n"
@@ -57,10 +61,39 @@ std::string Clock(uint32_t ticks) {
   return buf;
 }
 
+// Plain decimal only: no sign, no spaces, no 0x, no exponent, nothing after the digits.
 bool ParseNumber(const std::string& text, long lo, long hi, long& n) {
-  char* end = nullptr;
-  n = std::strtol(text.c_str(), &end, 10);
-  return !text.empty() && *end == 0 && n >= lo && n <= hi;
+  if (text.empty() || text.size() > 9) return false;
+  n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  return n >= lo && n <= hi;
+}
+
+// Digits with at most one point among them ("1.5", "16", ".25"); strtod alone would take
+// "0x10", "1e3", "inf" and leading spaces too.
+bool ParseDecimal(const std::string& text, double& v) {
+  size_t digits = 0, points = 0;
+  for (char c : text) {
+    digits += c >= '0' && c <= '9';
+    points += c == '.';
+  }
+  if (digits == 0 || points > 1 || digits + points != text.size() || text.size() > 32) return false;
+  v = std::strtod(text.c_str(), nullptr);
+  return true;
+}
+
+// What a chat line may be: the client's chat box takes 80 bytes, and a control byte would
+// ring, clear or recolour a player's terminal log.
+std::string SayProblem(const std::string& text) {
+  if (text.size() > MaxSayBytes)
+    return "say takes at most " + std::to_string(MaxSayBytes) + " bytes, not " +
+           std::to_string(text.size()) + "\n";
+  for (char c : text)
+    if (uint8_t(c) < 32 || uint8_t(c) == 127) return "say takes no control bytes\n";
+  return "";
 }
 
 std::string Status() {
@@ -168,6 +201,7 @@ void HostingReset() {
   StatusReset();
   RefusalCount = 0;
   Partial.clear();
+  Overlong = false;
 }
 
 bool RefusedAddress(const sockaddr_in& peer) {
@@ -195,6 +229,7 @@ std::string ConsoleCommand(const std::string& input, bool& quit) {
   }
   if (command == "say") {
     if (arg.empty()) return "say wants a text\n";
+    if (std::string problem = SayProblem(arg); !problem.empty()) return problem;
     int missed = SayFromServer(arg);
     return "Server: " + Printable(arg) + "\n" +
            (missed ? "(not shown to " + std::to_string(missed) + " client(s): every slot taken)\n"
@@ -206,24 +241,39 @@ std::string ConsoleCommand(const std::string& input, bool& quit) {
   if (command == "pause" || command == "seek" || command == "speed") {
     if (!Replaying()) return command + " works during a replay only\n";
     if (command == "pause") return ReplayPause() + "\n";
-    char* end = nullptr;
-    double v = std::strtod(arg.c_str(), &end);
-    if (arg.empty() || *end != 0) return command + " wants a number\n";
+    double v = 0;
+    if (!ParseDecimal(arg, v)) return command + " wants a number\n";
     return (command == "seek" ? ReplaySeek(v) : ReplaySpeed(v)) + "\n";
   }
   return "unknown command " + Printable(command) + " (help lists them)\n";
 }
 
 bool ConsoleFeed(const std::string& bytes) {
-  Partial += bytes;
   bool quit = false;
-  for (size_t nl; !quit && (nl = Partial.find('\n')) != std::string::npos;) {
-    std::string line = Partial.substr(0, nl);
-    Partial.erase(0, nl + 1);
+  size_t at = 0;
+  while (!quit && at < bytes.size()) {
+    size_t nl = bytes.find('\n', at);
+    size_t end = nl == std::string::npos ? bytes.size() : nl;
+    if (!Overlong) Partial.append(bytes, at, end - at);
+    if (Partial.size() > MaxLineBytes) {
+      // Nothing of it is kept: its tail must not run as a command of its own.
+      Overlong = true;
+      Partial.clear();
+    }
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+    if (Overlong) {
+      std::fputs(
+          ("console line of more than " + std::to_string(MaxLineBytes) + " bytes refused whole\n")
+              .c_str(),
+          stdout);
+      Overlong = false;
+      continue;
+    }
+    std::string line;
+    line.swap(Partial);
     std::fputs(ConsoleCommand(line, quit).c_str(), stdout);
   }
-  // A line without end is kept to a sane length.
-  if (Partial.size() > 4096) Partial.clear();
   std::fflush(stdout);
   return quit;
 }

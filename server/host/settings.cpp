@@ -3,7 +3,6 @@
 // names, ranges and values.
 #include "host/settings.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "game/bots.h"
@@ -169,12 +168,39 @@ std::string SetServerOption(TServerConfig& config, const std::string& name,
     std::string error = o->Set(config, 0, value);
     return error.empty() ? "" : name + ": " + error;
   }
-  char* end = nullptr;
-  long n = std::strtol(value.c_str(), &end, 10);
-  if (value.empty() || *end != 0 || n < o->Min || n > o->Max)
+  // Plain decimal digits: strtol alone would take " 7", "+7" and whatever follows a NUL.
+  long n = 0;
+  bool digits = !value.empty() && value.size() <= 10;
+  for (char c : value) {
+    digits = digits && c >= '0' && c <= '9';
+    if (digits) n = n * 10 + (c - '0');
+  }
+  if (!digits || n < o->Min || n > o->Max)
     return "--" + name + " wants a number from " + std::to_string(o->Min) + " to " +
            std::to_string(o->Max) + ", not '" + value + "'";
   return o->Set(config, n, value);
+}
+
+std::string ReconcileSettings(TServerConfig& config) {
+  std::string warnings;
+  auto warn = [&](const std::string& line) {
+    warnings += "vorlen-server: warning: " + line + "\n";
+  };
+  if (config.Bots > config.MaxPlayers) {
+    warn("bots " + std::to_string(config.Bots) + " is more than max-players " +
+         std::to_string(config.MaxPlayers) + ": " + std::to_string(config.MaxPlayers) + " bot(s)");
+    config.Bots = config.MaxPlayers;
+  }
+  if (!config.ReplayFile.empty() && !config.Query.empty()) {
+    warn("query asks another server and stops: replay is not used");
+    config.ReplayFile.clear();
+  }
+  if (!config.ReplayFile.empty() && config.Bots > 0) {
+    warn("a replay has no bots: bots is not used");
+    config.Bots = 0;
+  }
+  if (config.Json && config.Query.empty()) warn("json works with query only");
+  return warnings;
 }
 
 std::string ServerHelpText() {
@@ -301,6 +327,7 @@ bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& 
     }
     mapsGiven |= o->Set == SetMaps;
   }
+  message = ReconcileSettings(config);
   // Neither a query nor a replay plays the rotation.
   if (!config.Query.empty() || !config.ReplayFile.empty()) return true;
   // Started from elsewhere, the server still finds the maps that lie beside it, or those of

@@ -43,7 +43,12 @@ bool LoadConfigFile(const std::string& path, TServerConfig& config, bool& mapsGi
 
 // Parses the command line, after the file named by its --config, so that the command line
 // overrides the file; false with a message (or the help text) when the program
-// should stop, exitCode telling how.
+// should stop, exitCode telling how. When it returns true, message holds the warnings of
+// ReconcileSettings, if any.
 bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& message,
                      int& exitCode);
 std::string ServerHelpText();
+// Settings that contradict each other, brought into agreement: more bots than player slots
+// become as many as there are slots; a replay (which has no bots) or a query (which plays
+// nothing) drops what it cannot use. Returns one warning line for each, "" when none.
+std::string ReconcileSettings(TServerConfig& config);

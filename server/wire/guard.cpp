@@ -15,9 +15,10 @@ constexpr int AnswerBurst = 4;
 constexpr uint32_t AnswerRefillTicks = 8;
 constexpr int ChatBurst = 4;
 constexpr uint32_t ChatRefillTicks = 8;
-// Refusals and dropped chat are written once a second has passed without more, or every
-// five seconds while they go on, per address or player.
-constexpr uint32_t QuietTicks = 33;
+// Refusals and dropped chat are written once two seconds have passed without more, or every
+// five seconds while they go on, per address or player: a client retries its connect once a
+// second, so a shorter quiet would write each retry of a refused client on a line of its own.
+constexpr uint32_t QuietTicks = 67;
 constexpr uint32_t LogEveryTicks = 167;
 constexpr int AddressRecords = 64;
 

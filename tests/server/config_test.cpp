@@ -2,12 +2,16 @@
 // and a bad line stops the start with its file and line number.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "host/config.h"
 #include "harness.h"
 
 using namespace srvtest;
+using namespace std::string_literals;
 
 namespace {
 
@@ -111,6 +115,73 @@ TEST(ConfigFile, TheExampleDocumentsEveryKey) {
   ASSERT_EQ(ParseArgs({"--config", "example.conf", "--maps", "a.map"}, c, msg), -1) << msg;
   EXPECT_EQ(c.Name, "Vorlen server");
   EXPECT_EQ(c.Port, 10666);
+}
+
+// What is no settings file stops the start at once with exit status 2: a folder, a FIFO
+// (which would hang the start), a NUL byte (which would hide what follows it), a number
+// that is not plain decimal.
+TEST(ConfigFile, WhatIsNoSettingsFileIsRefused) {
+  ScratchDir scratch;
+  WriteFileBytes("a.map", "");
+  std::filesystem::create_directory("folder.conf");
+  ASSERT_EQ(mkfifo("fifo.conf", 0600), 0);
+  WriteFileBytes("nul.conf", "port = 21450\0junk\n"s);
+  WriteFileBytes("late-nul.conf", "# fine\nbots = 1\nname = a\0b\n"s);
+  WriteFileBytes("huge.conf", std::string(2 << 20, '#'));
+  struct TCase {
+    std::string File, Message;
+  } cases[] = {
+      {"folder.conf", "folder.conf: a folder, not a settings file"},
+      {"fifo.conf", "fifo.conf: not a regular file (a FIFO, device or socket)"},
+      {"/dev/zero", "/dev/zero: not a regular file (a FIFO, device or socket)"},
+      {"nul.conf", "nul.conf:1: a NUL byte"},
+      {"late-nul.conf", "late-nul.conf:3: a NUL byte"},
+      {"huge.conf", "huge.conf: 2097152 bytes; a settings file has at most 1048576"},
+  };
+  for (const TCase& k : cases) {
+    TServerConfig c;
+    std::string msg;
+    EXPECT_EQ(ParseArgs({"--maps", "a.map", "--config", k.File}, c, msg), 2) << k.File;
+    EXPECT_EQ(msg, k.Message + "\n");
+  }
+  for (const char* number : {"+21450", "0x10", "1e3", "21450 junk", "-1", "99999999999"}) {
+    WriteFileBytes("number.conf", std::string("port = ") + number + "\n");
+    TServerConfig c;
+    std::string msg;
+    EXPECT_EQ(ParseArgs({"--maps", "a.map", "--config", "number.conf"}, c, msg), 2) << number;
+    EXPECT_EQ(ParseArgs({"--maps", "a.map", "--port", number}, c, msg), 2) << number;
+  }
+  WriteFileBytes("octal.conf", "port = 010\n");
+  TServerConfig c;
+  std::string msg;
+  ASSERT_EQ(ParseArgs({"--maps", "a.map", "--config", "octal.conf"}, c, msg), -1) << msg;
+  EXPECT_EQ(c.Port, 10);
+}
+
+// Settings that contradict each other are brought into agreement, each with a warning line.
+TEST(ConfigFile, ContradictingSettingsAreClampedWithAWarning) {
+  ScratchDir scratch;
+  WriteFileBytes("a.map", "");
+  WriteFileBytes("full.conf", "bots = 24\nmax-players = 1\n");
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Warning;
+    int Bots;
+  } cases[] = {
+      {{"--config", "full.conf"}, "bots 24 is more than max-players 1: 1 bot(s)", 1},
+      {{"--bots", "8", "--max-players", "8"}, "", 8},
+      {{"--replay", "x.vrec", "--bots", "3"}, "a replay has no bots: bots is not used", 0},
+      {{"--json", "--bots", "2"}, "json works with query only", 2},
+  };
+  for (const TCase& k : cases) {
+    std::vector<std::string> args = k.Args;
+    args.insert(args.end(), {"--maps", "a.map"});
+    TServerConfig c;
+    std::string msg;
+    ASSERT_EQ(ParseArgs(args, c, msg), -1) << msg;
+    EXPECT_EQ(msg, k.Warning.empty() ? "" : "vorlen-server: warning: " + k.Warning + "\n");
+    EXPECT_EQ(c.Bots, k.Bots);
+  }
 }
 
 }  // namespace

@@ -86,6 +86,32 @@ TEST_F(Console, KickTellsTheClientToReconnectAndRefusesItsAddressForAMinute) {
   Tick({&again});
   EXPECT_TRUE(again.Saw(110));
 
+  // It retries once a second, as the client does, for the whole minute: its refusals are
+  // summed into a line every few seconds, not one line a try.
+  Run("kick " + std::to_string(again.Snap.Self));
+  Config.Quiet = false;
+  testing::internal::CaptureStdout();
+  int tries = 0;
+  for (int t = 0; t < 55 * 1000 / TickMs; ++t) {
+    if (t % 34 == 0) {
+      again.Send(Connect("Ada"));
+      ++tries;
+      PollServer();
+    }
+    ServerTick();
+  }
+  for (int t = 0; t < 100; ++t) ServerTick();
+  Config.Quiet = true;
+  std::string log = testing::internal::GetCapturedStdout();
+  int lines = 0, summed = 0;
+  for (size_t at = log.find("kicked a moment ago "); at != std::string::npos;
+       at = log.find("kicked a moment ago ", at + 1)) {
+    ++lines;
+    summed += std::atoi(log.c_str() + at + 20);
+  }
+  EXPECT_EQ(summed, tries) << log;
+  EXPECT_LE(lines, 12) << log;
+
   for (const char* bad : {"kick", "kick 0", "kick 25", "kick x"})
     EXPECT_EQ(Run(bad), "kick wants a slot from 1 to 24\n") << bad;
   EXPECT_EQ(Run("kick 20"), "slot 20 holds nobody to kick\n");
@@ -162,6 +188,39 @@ TEST_F(Console, StatusHelpQuitAndTheRest) {
   // Lines come in pieces from a pipe; only whole ones are run.
   EXPECT_FALSE(ConsoleFeed("he"));
   EXPECT_TRUE(ConsoleFeed("lp\nquit\nstatus\n"));
+}
+
+// A line longer than the console takes is refused whole: its tail never runs as a command.
+// The chat rules hold for say, and numbers are plain decimal.
+TEST_F(Console, BadLinesAreRefusedWhole) {
+  Start();
+  testing::internal::CaptureStdout();
+  bool quit = ConsoleFeed(std::string(3000, 'x'));
+  quit |= ConsoleFeed(std::string(3000, 'y') + "quit\nstatus");
+  quit |= ConsoleFeed(std::string(5000, ' ') + "quit\n");
+  quit |= ConsoleFeed("\nsay fine\n");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(quit);
+  const std::string refused = "console line of more than 4096 bytes refused whole\n";
+  EXPECT_EQ(out, refused + refused + "Server: fine\n") << out;
+
+  struct TCase {
+    std::string Line, Answer;
+  } cases[] = {
+      {"say " + std::string(81, 'a'), "say takes at most 80 bytes, not 81\n"},
+      {"say ring\a", "say takes no control bytes\n"},
+      {"say \x1b[2Jclear", "say takes no control bytes\n"},
+      {"say nul" + std::string(1, '\0'), "say takes no control bytes\n"},
+      {"say " + std::string(80, 'a'), "Server: " + std::string(80, 'a') + "\n"},
+      {"kick 0x1", "kick wants a slot from 1 to 24\n"},
+      {"kick +1", "kick wants a slot from 1 to 24\n"},
+      {"kick 1e0", "kick wants a slot from 1 to 24\n"},
+      {"kick 99999999999999999999", "kick wants a slot from 1 to 24\n"},
+      {"bots 2x", "bots wants a number from 0 to 24\n"},
+      {"bots \t2", "bots wants a number from 0 to 24\n"},
+      {"bots 02", "2 bot(s)\n"},  // decimal, not octal
+  };
+  for (const TCase& k : cases) EXPECT_EQ(Run(k.Line), k.Answer) << Printable(k.Line);
 }
 
 }  // namespace

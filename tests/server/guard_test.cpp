@@ -100,7 +100,7 @@ class Guard : public ServerFixture {
 // is answered and gets a slot, the others cost a table lookup each and one log line in all.
 TEST_F(Guard, AConnectBurstFromOneAddressTakesAHandfulOfSlots) {
   StartOffline();
-  std::string log = LogOf(60, [] {
+  std::string log = LogOf(80, [] {
     for (int i = 0; i < 1000; ++i)
       Feed(Connect("Flood" + std::to_string(i)), Peer("127.0.0.9", uint16_t(20000 + i)));
   });

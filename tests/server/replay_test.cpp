@@ -195,7 +195,9 @@ TEST_F(Replay, PauseSeekSpeedAndTheLoop) {
     wrapped = WalkerX(c) < 110;
   }
   EXPECT_TRUE(wrapped);
-  for (const char* bad : {"speed 0", "speed 17", "speed x", "seek -1"})
+  // Plain decimal only: "seek 0x10" is no 16 s, nor "1e1" 10 s.
+  for (const char* bad : {"speed 0", "speed 17", "speed x", "seek -1", "seek 0x10", "seek 1e1",
+                          "seek inf", "seek 1.5.1", "seek .", "speed 2x", "seek 3\t"})
     EXPECT_NE(Run(bad).find("wants"), std::string::npos) << bad;
   EXPECT_EQ(Run("map next"), "no map change during a replay\n");
 }
