@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   if (port == 0) return 1;
   if (Replaying())
     ServerLog("Vorlen server on UDP port " + std::to_string(port) + ", name \"" +
-              Printable(config.Name) + "\", replaying " + config.ReplayFile);
+              Printable(config.Name) + "\", replaying " + Printable(config.ReplayFile));
   else
     ServerLog("Vorlen server on UDP port " + std::to_string(port) + ", name \"" +
               Printable(config.Name) + "\", " + std::to_string(Rotation.size()) +
