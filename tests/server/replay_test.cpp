@@ -202,6 +202,40 @@ TEST_F(Replay, PauseSeekSpeedAndTheLoop) {
   EXPECT_EQ(Run("map next"), "no map change during a replay\n");
 }
 
+// A long recording is sought through the few places the replay keeps in it: every seek lands
+// on the tick asked for, with the names of that moment, however far apart the places lie.
+TEST_F(Replay, ASeekLandsOnItsTickWithTheNamesOfThatMoment) {
+  const int ticks = 600000;  // more than 256 places of 1024 ticks: their spacing doubles
+  TRecordedMap map;
+  map.Name = "Long";
+  for (std::string& row : map.Rows) row = std::string(64, ' ');
+  map.Roster = {{1, 0, "Early"}};
+  TRecordingEncoder e;
+  e.Begin(map);
+  for (int t = 0; t < ticks; ++t) {
+    TFrame f;
+    f.Tick = uint16_t(t);
+    f.Players = {TFramePlayer{1, 3, 1, 0, 0, uint16_t(100 + t % 3000), 500, 0}};
+    e.AddTick(f, t == 400000
+                     ? std::vector<std::string>{std::string{char(1), char(1), char(0)} + "Later"}
+                     : std::vector<std::string>{});
+  }
+  WriteFileBytes("long.vrec", e.Bytes);
+  StartReplay("long.vrec");
+  TClientSock c(Port);
+  Join(c, "Watcher");
+  Run("pause");
+  for (const char* seconds : {"0", "30.72", "9000", "11999.97", "12000", "13000.5", "17999.97"}) {
+    Run(std::string("seek ") + seconds);
+    Step(c);
+    size_t target = size_t(std::stod(seconds) * 1000 / TickMs);
+    EXPECT_EQ(WalkerX(c), int(100 + target % 3000)) << seconds;
+    std::vector<TStatusPlayer> players = ReplayPlayers();
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0].Name, target >= 400000 ? "Later" : "Early") << seconds;
+  }
+}
+
 // 23 bots fight on a shipped map for a minute; ten minutes of it must stay within 2 MB.
 TEST_F(Replay, ARecordingOfAFullMapStaysSmall) {
   TServerConfig config;
