@@ -40,9 +40,10 @@ size_t Total = 0;       // ticks in the recording, counted when it was loaded
 uint32_t UsedMask = 0;  // bit s - 1: the recording has slot s in some tick
 std::vector<TCheckpoint> Checkpoints;
 size_t Spacing = FirstSpacing;
-TRecordedTick Cur;   // the tick the snapshots show; the reader stands after it
-size_t Shown = 0;    // its number
-bool Fresh = false;  // its events are still to go out
+TRecordedTick Cur;    // the tick the snapshots show; the reader stands after it
+TRecordedTick Spare;  // the next one, read before it takes Cur's place
+size_t Shown = 0;     // its number
+bool Fresh = false;   // its events are still to go out
 bool Paused = false;
 double Speed = 1, Owed = 0;
 TName Names[MaxSlots + 1];
@@ -73,11 +74,11 @@ std::string Clock(size_t ticks) {
   return buf;
 }
 
-// Reads the next tick into Cur; a file that no longer reads as it did when it was loaded
+// Reads the next tick into t; a file that no longer reads as it did when it was loaded
 // stops the replay where it is, with one line in the log.
-bool ReadNext() {
+bool ReadNext(TRecordedTick& t) {
   std::string error;
-  if (Reader.Next(Cur, error) == 1) return true;
+  if (Reader.Next(t, error) == 1) return true;
   if (error.empty()) error = "it is shorter than it was";
   ServerLog("Replay stops: " + Printable(Path) + " changed since it was loaded: " + error);
   Broken = true;
@@ -85,15 +86,22 @@ bool ReadNext() {
 }
 
 // Goes to tick target: from the checkpoint before it, reading on; the names of the ticks
-// passed (and of the target, when learnTarget) are learnt.
+// passed (and of the target, when learnTarget) are learnt. When the file fails, the tick
+// shown and its names stay as they were.
 bool GoTo(size_t target, bool learnTarget) {
-  const TCheckpoint& c = Checkpoints[std::min(target / Spacing, Checkpoints.size() - 1)];
+  size_t at = target / Spacing;
+  const TCheckpoint& c = Checkpoints[at];
   Reader.Seek(c.Place);
-  for (int i = 0; i <= MaxSlots; ++i) Names[i] = c.Names[i];
-  for (size_t i = (target / Spacing) * Spacing; i <= target; ++i) {
-    if (!ReadNext()) return false;
-    if (i < target || learnTarget) LearnNames(Cur);
+  TName was[MaxSlots + 1];
+  for (int i = 0; i <= MaxSlots; ++i) was[i] = Names[i], Names[i] = c.Names[i];
+  for (size_t i = at * Spacing; i <= target; ++i) {
+    if (!ReadNext(Spare)) {
+      for (int k = 0; k <= MaxSlots; ++k) Names[k] = was[k];
+      return false;
+    }
+    if (i < target || learnTarget) LearnNames(Spare);
   }
+  std::swap(Cur, Spare);
   Shown = target;
   return true;
 }
@@ -106,7 +114,8 @@ void Play() {
       if (!GoTo(0, false)) return;
       Restart();
     } else {
-      if (!ReadNext()) return;
+      if (!ReadNext(Spare)) return;
+      std::swap(Cur, Spare);
       ++Shown;
     }
   }
@@ -216,7 +225,7 @@ void ReplayStop() {
   Reader.Close();
   Checkpoints.clear();
   Checkpoints.shrink_to_fit();
-  Cur = TRecordedTick{};
+  Cur = Spare = TRecordedTick{};
   Total = 0;
   UsedMask = 0;
 }

@@ -199,6 +199,10 @@ TEST(UntrustedRecording, FlippedAndCutFilesStayInRange) {
 
 class UntrustedReplay : public ServerFixture {
  protected:
+  static int WalkerXOf(const TClientSock& c) {
+    const TEntry* e = c.Snap.Find(1);
+    return e ? e->X : -1;
+  }
   // The replay's start with its log; true when it started.
   static bool StartReplay(const std::string& file, std::string& log, int maxMiB = 64) {
     TServerConfig config;
@@ -275,6 +279,44 @@ TEST_F(UntrustedReplay, TheLogClientsAndStatusSeeOnlyValuesInRange) {
   std::string answer = EncodeStatusAnswer(challenge, CurrentStatus());
   // 11 fixed bytes, two names of at most 33 and 24 players of at most 38.
   EXPECT_LE(answer.size(), 11u + 2 * 33 + 24 * 38);
+}
+
+// The file is checked at the start; one cut or rewritten while it plays stops the replay at
+// its last good tick with one line in the log, and the watcher stays.
+TEST_F(UntrustedReplay, AFileChangedWhileItPlaysStopsTheReplayOnce) {
+  TRecordingEncoder e;
+  e.Begin(YardMap());
+  for (int t = 0; t < 40000; ++t) {  // more than the reader's buffer holds
+    TFrame f;
+    f.Tick = uint16_t(t);
+    f.Players = {{1, 3, 1, 0, 0, uint16_t(100 + t * 37 % 3000), 500, 0}};
+    e.AddTick(f, {});
+  }
+  WriteFileBytes("cut.vrec", e.Bytes);
+  std::string log;
+  ASSERT_TRUE(StartReplay("cut.vrec", log)) << log;
+  Port = ServerOpen();
+  TClientSock c(Port);
+  Join(c, "Watcher");
+  std::filesystem::resize_file("cut.vrec", e.Bytes.size() / 2);
+  Config.Quiet = false;
+  testing::internal::CaptureStdout();
+  bool quit = false;
+  std::string first = ConsoleCommand("seek 1100", quit);
+  for (int i = 0; i < 100; ++i) {
+    c.SendUpdate(0);
+    Tick({&c});
+  }
+  std::string second = ConsoleCommand("seek 10", quit);
+  Config.Quiet = true;
+  log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(first, "the recording changed since it was loaded\n");
+  EXPECT_EQ(second, "the recording changed since it was loaded; start the replay again\n");
+  size_t at = log.find("Replay stops: cut.vrec changed since it was loaded");
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("Replay stops", at + 1), std::string::npos) << log;
+  EXPECT_TRUE(Slots[c.Snap.Self].Used);
+  EXPECT_GT(WalkerXOf(c), 0);
 }
 
 // A recording of empty ticks is the cheapest to write: 1 MiB of it once took 546 MB to play.
