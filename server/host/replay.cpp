@@ -106,15 +106,16 @@ bool GoTo(size_t target, bool learnTarget) {
   return true;
 }
 
-void Play() {
-  if (Broken) return;
+// Moves on by one tick and sends its events; false when the replay is stuck.
+bool Play() {
+  if (Broken) return false;
   if (!Fresh) {
     if (Shown + 1 >= Total) {
       ServerLog("Replay starts again");
-      if (!GoTo(0, false)) return;
+      if (!GoTo(0, false)) return false;
       Restart();
     } else {
-      if (!ReadNext(Spare)) return;
+      if (!ReadNext(Spare)) return false;
       std::swap(Cur, Spare);
       ++Shown;
     }
@@ -127,6 +128,7 @@ void Play() {
     else
       BroadcastEvent(e);
   }
+  return true;
 }
 
 // Reads the whole file once: it is checked from end to end before anybody watches, its
@@ -252,10 +254,7 @@ void ReplayTick() {
   bool played = false;
   if (watching && !Paused) {
     Owed += Speed;
-    for (; Owed >= 1; Owed -= 1) {
-      Play();
-      played = true;
-    }
+    for (; Owed >= 1; Owed -= 1) played |= Play();
   }
   // A tick shown again must not fire again: the client would trace the same shot twice.
   const TFrame& shown = Cur.Frame;
