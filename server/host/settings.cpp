@@ -191,12 +191,19 @@ std::string ReconcileSettings(TServerConfig& config) {
          std::to_string(config.MaxPlayers) + ": " + std::to_string(config.MaxPlayers) + " bot(s)");
     config.Bots = config.MaxPlayers;
   }
-  if (!config.ReplayFile.empty() && !config.Query.empty()) {
-    warn("query asks another server and stops: replay is not used");
+  if (!config.Query.empty() && (!config.ReplayFile.empty() || !config.RecordDir.empty())) {
+    warn("query asks another server and stops: replay and record are not used");
     config.ReplayFile.clear();
+    config.RecordDir.clear();
   }
-  if (!config.ReplayFile.empty() && config.Bots > 0) {
-    warn("a replay has no bots: bots is not used");
+  if (!config.ReplayFile.empty()) {
+    // The recording brings its own game; the watchers take the slots it leaves free.
+    if (config.Bots > 0) warn("a replay has no bots: bots is not used");
+    if (config.MaxPlayers != MaxSlots)
+      warn(
+          "a replay seats its watchers in every slot the recording leaves free: max-players "
+          "is not used");
+    if (config.ForceTeams) warn("a replay plays the recorded game: teams is not used");
     config.Bots = 0;
   }
   if (config.Json && config.Query.empty()) warn("json works with query only");

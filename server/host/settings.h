@@ -49,6 +49,7 @@ bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& 
                      int& exitCode);
 std::string ServerHelpText();
 // Settings that contradict each other, brought into agreement: more bots than player slots
-// become as many as there are slots; a replay (which has no bots) or a query (which plays
-// nothing) drops what it cannot use. Returns one warning line for each, "" when none.
+// become as many as there are slots; a replay (which plays the recorded game with no bots)
+// or a query (which plays nothing) drops what it cannot use. Returns one warning line for
+// each, "" when none.
 std::string ReconcileSettings(TServerConfig& config);

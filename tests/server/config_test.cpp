@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/config.h"
 #include "harness.h"
+#include "host/config.h"
 
 using namespace srvtest;
 using namespace std::string_literals;
@@ -172,6 +172,13 @@ TEST(ConfigFile, ContradictingSettingsAreClampedWithAWarning) {
       {{"--bots", "8", "--max-players", "8"}, "", 8},
       {{"--replay", "x.vrec", "--bots", "3"}, "a replay has no bots: bots is not used", 0},
       {{"--json", "--bots", "2"}, "json works with query only", 2},
+      {{"--replay", "x.vrec", "--max-players", "5"},
+       "a replay seats its watchers in every slot the recording leaves free: max-players is not "
+       "used",
+       0},
+      {{"--query", "127.0.0.1:1", "--record", "rec"},
+       "query asks another server and stops: replay and record are not used",
+       0},
   };
   for (const TCase& k : cases) {
     std::vector<std::string> args = k.Args;
