@@ -62,8 +62,8 @@ class TRecordingEncoder {
 // client's queue of events takes would be lost on the way to it anyway.
 constexpr size_t MaxTickEvents = 1024;
 
-// Reads a recording as it is played: a buffer of the file, the decoder's state and one tick
-// at a time, so that memory does not grow with the file's length. The file is outside input:
+// Reads a recording as it is played: a 64 KiB buffer of the file, the decoder's state and one
+// tick at a time, so that memory does not grow with the file's length. The file is outside input:
 // every value is held to what the live server sends (slots, states, pings 1..254, places on
 // the map, facings 0..359, weapons 1..5, pickups 1..64, events of the known kinds with
 // their slots, teams and weapons in range). A value out of range is refused with its byte
@@ -80,7 +80,7 @@ class TRecordingReader {
   // state before it (about 800 bytes).
   struct TPlace {
     uint64_t Offset = 0;
-    TTrack Track[25]{};
+    TTrack Track[25]{};  // by slot, 1..24, entry 0 unused
     uint32_t Present = 0;
     uint64_t Items = 0;
     uint16_t Tick = 0;
@@ -92,12 +92,15 @@ class TRecordingReader {
   // The same for bytes in memory, which must outlive the reader.
   bool OpenBytes(const std::string& bytes, std::string& error);
   void Close();
+  TRecordingReader() = default;
+  TRecordingReader(const TRecordingReader&) = delete;  // it owns the file
   ~TRecordingReader() { Close(); }
 
   const TRecordedMap& Map() const { return Header; }
   // The next tick: 1 read into t, 0 the end of the recording, -1 damage (error says what and
   // at which byte; the path is not in it).
   int Next(TRecordedTick& t, std::string& error);
+  // Where the next tick starts, and a return there (to a place of this same file).
   TPlace Place() const;
   void Seek(const TPlace& place);
 
