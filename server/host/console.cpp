@@ -85,8 +85,8 @@ bool ParseDecimal(const std::string& text, double& v) {
   return true;
 }
 
-// What a chat line may be: the client's chat box takes 80 bytes, and a control byte would
-// ring, clear or recolour a player's terminal log.
+// What a chat line from the server may be: a player's chat box takes 80 bytes and types no
+// control bytes, which every client's log would show as garbage and a terminal would obey.
 std::string SayProblem(const std::string& text) {
   if (text.size() > MaxSayBytes)
     return "say takes at most " + std::to_string(MaxSayBytes) + " bytes, not " +
