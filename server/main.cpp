@@ -1,5 +1,6 @@
 // vorlen-server: the headless game server. Runs the tick every 30 ms and answers datagrams
 // and console commands in between, until Ctrl+C, SIGTERM or the console's quit.
+#include <curl/curl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 
 #include "host/hosting.h"
+#include "host/serverlist.h"
 #include "server.h"
 
 namespace {
@@ -32,6 +34,15 @@ int main(int argc, char** argv) {
   if (!config.Query.empty()) {
     exitCode = RunQuery(config.Query, config.Json, message);
     std::fputs(message.c_str(), exitCode == 0 ? stdout : stderr);
+    return exitCode;
+  }
+  if (config.List) {
+    std::string err;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    exitCode = RunList(config, message, err);
+    curl_global_cleanup();
+    std::fputs(message.c_str(), stdout);
+    std::fputs(err.c_str(), stderr);
     return exitCode;
   }
   if (!ServerInit(config)) return 1;

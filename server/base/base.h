@@ -42,7 +42,17 @@ struct TServerConfig {
   bool Json = false;                   // the status answer as JSON
   int PerAddress = 4;                  // human players from one IP address
   std::string EventLog;                // a file that gets every event queued for a client
+  // Base URLs (http:// or https://, no trailing slash) of the masters that the server
+  // registers with and that --list reads; at most MostMasters.
+  std::vector<std::string> Masters;
+  bool List = false;                  // find servers, print them and stop
+  std::vector<std::string> ListFrom;  // HOST:PORT that --list asks instead of broadcasting
+  uint16_t ListPortFirst = 10666, ListPortLast = 10669;  // the ports --list broadcasts to
 };
+
+constexpr int MostMasters = 8;
+constexpr int MostListFrom = 64;
+constexpr int MostListPorts = 16;
 
 extern TServerConfig Config;  // the settings in force (ServerInit copies them here)
 extern uint16_t TickWord;   // the tick counter sent in snapshots

@@ -107,6 +107,79 @@ bool StartsWith(const std::string& s, const char* prefix) {
   return s.rfind(prefix, 0) == 0;
 }
 
+// The items of a comma list, without the spaces around each.
+std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? comma : comma - start);
+    size_t first = item.find_first_not_of(' '), last = item.find_last_not_of(' ');
+    items.push_back(first == std::string::npos ? "" : item.substr(first, last - first + 1));
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
+  }
+}
+
+// Each --master adds to the list (a comma list adds several); the command line's first one
+// replaces the list of the settings file (ParseServerArgs clears it).
+std::string SetMaster(TServerConfig& c, long, const std::string& text) {
+  std::vector<std::string> masters = c.Masters;
+  for (std::string url : SplitCommas(text)) {
+    if (!StartsWith(url, "http://") && !StartsWith(url, "https://"))
+      return "wants URLs that start with http:// or https://, not '" + url + "'";
+    if (url.size() > 256) return "a URL of at most 256 bytes";
+    for (char ch : url)
+      if (uint8_t(ch) <= 32 || uint8_t(ch) >= 127) return "no spaces or control bytes in a URL";
+    while (url.back() == '/') url.pop_back();
+    bool known = false;
+    for (const std::string& m : masters) known |= m == url;
+    if (!known) masters.push_back(url);
+  }
+  if (int(masters.size()) > MostMasters)
+    return "at most " + std::to_string(MostMasters) + " masters";
+  c.Masters = masters;
+  return "";
+}
+std::string SetList(TServerConfig& c, long n, const std::string&) {
+  c.List = n != 0;
+  return "";
+}
+// Naming the addresses is asking for the list: --list-from alone lists them.
+std::string SetListFrom(TServerConfig& c, long, const std::string& text) {
+  std::vector<std::string> addresses = c.ListFrom;
+  for (const std::string& a : SplitCommas(text)) {
+    size_t colon = a.rfind(':');
+    char* end = nullptr;
+    long port = colon == std::string::npos ? 0 : std::strtol(a.c_str() + colon + 1, &end, 10);
+    if (colon == 0 || colon == std::string::npos || colon + 1 == a.size() || *end != 0 ||
+        port < 1 || port > 65535)
+      return "wants HOST:PORT, one or a comma list, not '" + a + "'";
+    addresses.push_back(a);
+  }
+  if (int(addresses.size()) > MostListFrom)
+    return "at most " + std::to_string(MostListFrom) + " addresses";
+  c.ListFrom = addresses;
+  c.List = true;
+  return "";
+}
+// One port (10666) or a range (10666-10669) of at most MostListPorts ports.
+std::string SetListPorts(TServerConfig& c, long, const std::string& text) {
+  size_t dash = text.find('-');
+  std::string firstText = text.substr(0, dash);
+  std::string lastText = dash == std::string::npos ? firstText : text.substr(dash + 1);
+  char *endFirst = nullptr, *endLast = nullptr;
+  long first = std::strtol(firstText.c_str(), &endFirst, 10);
+  long last = std::strtol(lastText.c_str(), &endLast, 10);
+  if (firstText.empty() || lastText.empty() || *endFirst != 0 || *endLast != 0 || first < 1 ||
+      last > 65535 || last < first || last - first >= MostListPorts)
+    return "wants a port or a range FIRST-LAST of at most " + std::to_string(MostListPorts) +
+           " ports, not '" + text + "'";
+  c.ListPortFirst = uint16_t(first);
+  c.ListPortLast = uint16_t(last);
+  return "";
+}
+
 const TServerOption* FindOption(const std::string& name) {
   for (int i = 0; i < ServerOptionCount; ++i)
     if (name == ServerOptions[i].Name) return &ServerOptions[i];
@@ -151,7 +224,26 @@ const TServerOption ServerOptions[] = {
      SetReplayMax},
     {"query", okText, "ADDRESS", 0, 0, "",
      "ask the server at ADDRESS (HOST:PORT) for its status\nand stop", SetQuery},
-    {"json", okSwitch, "", 0, 1, "", "with --query: the answer as one JSON object", SetJson},
+    {"json", okSwitch, "", 0, 1, "",
+     "with --query: the answer as one JSON object; with --list:\none JSON array of them",
+     SetJson},
+    {"master", okText, "URL", 0, 0, "",
+     "register with the master at URL (http://HOST:PORT) at the\n"
+     "start, every 15 s and on a change of map or players, and\n"
+     "with --list read its servers; repeat it or give a comma\n"
+     "list",
+     SetMaster},
+    {"list", okSwitch, "", 0, 1, "",
+     "find the servers of the local networks (a broadcast on\n"
+     "the list ports) and those of the masters, print them\n"
+     "sorted by ping and stop",
+     SetList},
+    {"list-from", okText, "LIST", 0, 0, "",
+     "list the servers at LIST (HOST:PORT, or a comma list of\n"
+     "them) instead of broadcasting, beside those of the masters",
+     SetListFrom},
+    {"list-ports", okText, "N-M", 0, 0, "10666-10669",
+     "the ports that --list broadcasts to: one, or FIRST-LAST", SetListPorts},
     {"per-address", okNumber, "N", 1, MaxSlots, "4", "players who may connect from one IP address",
      SetPerAddress},
     {"event-log", okText, "FILE", 0, 0, "",
@@ -206,7 +298,8 @@ std::string ReconcileSettings(TServerConfig& config) {
     if (config.ForceTeams) warn("a replay plays the recorded game: teams is not used");
     config.Bots = 0;
   }
-  if (config.Json && config.Query.empty()) warn("json works with query only");
+  if (config.Json && config.Query.empty() && !config.List)
+    warn("json works with query and list only");
   return warnings;
 }
 
@@ -256,7 +349,8 @@ bool LoadConfigFile(const std::string& path, TServerConfig& config, bool& mapsGi
     const TServerOption* option = nullptr;
     for (int i = 0; i < ServerOptionCount; ++i)
       if (key == ServerOptions[i].Name) option = &ServerOptions[i];
-    for (const char* commandLineOnly : {"config", "replay", "query", "json", "help"})
+    for (const char* commandLineOnly : {"config", "replay", "query", "list", "list-from", "json",
+                                        "help"})
       if (key == commandLineOnly) option = nullptr;
     if (option == nullptr) {
       why = "unknown key '" + key + "'";
@@ -287,7 +381,7 @@ bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& 
     if (ServerOptions[i].Default[0])
       SetServerOption(config, ServerOptions[i].Name, ServerOptions[i].Default);
   config.Seed = 0;
-  bool mapsGiven = false;
+  bool mapsGiven = false, mastersGiven = false;
   std::string configFile = FindConfigArgument(argc, argv);
   if (!configFile.empty()) {
     std::string error;
@@ -326,6 +420,8 @@ bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& 
       }
       value = argv[++i];
     }
+    if (o->Set == SetMaster && !mastersGiven) config.Masters.clear();
+    mastersGiven |= o->Set == SetMaster;
     std::string error = SetServerOption(config, o->Name, value);
     if (!error.empty()) {
       message = "vorlen-server: " + error + "\n";
@@ -335,8 +431,8 @@ bool ParseServerArgs(int argc, char** argv, TServerConfig& config, std::string& 
     mapsGiven |= o->Set == SetMaps;
   }
   message = ReconcileSettings(config);
-  // Neither a query nor a replay plays the rotation.
-  if (!config.Query.empty() || !config.ReplayFile.empty()) return true;
+  // Neither a query, a list nor a replay plays the rotation.
+  if (!config.Query.empty() || config.List || !config.ReplayFile.empty()) return true;
   // Started from elsewhere, the server still finds the maps that lie beside it, or those of
   // an installation (bin/vorlen-server and share/games/vorlen/maps).
   std::error_code ec;

@@ -36,8 +36,8 @@ std::string SetServerOption(TServerConfig& config, const std::string& name,
 std::string FindConfigArgument(int argc, char** argv);
 // Reads the settings file into config through the options table. Every option of the
 // table is a key except those that only make sense on a command line (config, replay,
-// query, json, help); switches take yes/no, true/false, on/off or 1/0. mapsGiven tells
-// whether the file named the maps.
+// query, list, list-from, json, help); switches take yes/no, true/false, on/off or 1/0.
+// mapsGiven tells whether the file named the maps.
 bool LoadConfigFile(const std::string& path, TServerConfig& config, bool& mapsGiven,
                     std::string& error);
 

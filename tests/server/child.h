@@ -23,8 +23,11 @@ struct TProcess {
   pid_t Pid = -1;
   int In = -1, Out = -1;
   std::string Log;
+  bool WithErrors = false;  // standard error goes into Log too
 
   bool Start(std::vector<std::string> args, bool keepInput = true) {
+    // The masters of the tests are on 127.0.0.1: no proxy of the environment in between.
+    setenv("no_proxy", "*", 1);
     args.insert(args.begin(), (BuiltGameDir() / "vorlen-server").string());
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return false;
@@ -32,6 +35,7 @@ struct TProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (WithErrors) posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<char*> argv;
@@ -72,6 +76,7 @@ struct TProcess {
   // The exit status, waiting up to ms; -1 when it had to be killed.
   int Wait(int ms = 5000) {
     for (int i = 0; i < ms / 10; ++i) {
+      Read();  // a long output must not fill the pipe and stall the child
       int status = 0;
       if (waitpid(Pid, &status, WNOHANG) == Pid) {
         Pid = -1;

@@ -102,7 +102,8 @@ TEST(ConfigFile, TheExampleDocumentsEveryKey) {
   for (int i = 0; i < ServerOptionCount; ++i) {
     std::string key = ServerOptions[i].Name;
     bool commandLineOnly =
-        key == "config" || key == "replay" || key == "query" || key == "json" || key == "help";
+        key == "config" || key == "replay" || key == "query" || key == "list" ||
+        key == "list-from" || key == "json" || key == "help";
     bool named = example.find("\n" + key + " = ") != std::string::npos ||
                  example.find("\n#" + key + " = ") != std::string::npos;
     EXPECT_NE(named, commandLineOnly) << key;
@@ -171,7 +172,7 @@ TEST(ConfigFile, ContradictingSettingsAreClampedWithAWarning) {
       {{"--config", "full.conf"}, "bots 24 is more than max-players 1: 1 bot(s)", 1},
       {{"--bots", "8", "--max-players", "8"}, "", 8},
       {{"--replay", "x.vrec", "--bots", "3"}, "a replay has no bots: bots is not used", 0},
-      {{"--json", "--bots", "2"}, "json works with query only", 2},
+      {{"--json", "--bots", "2"}, "json works with query and list only", 2},
       {{"--replay", "x.vrec", "--max-players", "5"},
        "a replay seats its watchers in every slot the recording leaves free: max-players is not "
        "used",

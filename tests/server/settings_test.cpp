@@ -29,6 +29,77 @@ TEST(Settings, TheTableDefaultsAreTheRecordDefaults) {
   EXPECT_EQ(parsed.BotSkills, std::vector<uint8_t>{DefaultBotSkill});
   EXPECT_EQ(parsed.TimeoutSeconds, plain.TimeoutSeconds);
   EXPECT_EQ(parsed.ForceTeams, plain.ForceTeams);
+  EXPECT_EQ(parsed.ListPortFirst, plain.ListPortFirst);
+  EXPECT_EQ(parsed.ListPortLast, plain.ListPortLast);
+}
+
+// The masters, the addresses of --list-from and the list ports: what each accepts, and the
+// command line's masters in place of the file's.
+TEST(Settings, MastersAndListAddresses) {
+  ScratchDir scratch;
+  WriteFileBytes("a.map", MapText("A", false, OpenRows()));
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> masters, from;  // as parsed
+    int first, last;                         // list ports
+    const char* refusal;                     // "": accepted
+  };
+  const std::string nine = "http://a,http://b,http://c,http://d,http://e,http://f,http://g,"
+                           "http://h,http://i";
+  const Case cases[] = {
+      {{"--master", "http://m.example:8080/"}, {"http://m.example:8080"}, {}, 10666, 10669, ""},
+      {{"--master", "https://a/x,http://b", "--master=http://b//", "--master", "http://c"},
+       {"https://a/x", "http://b", "http://c"}, {}, 10666, 10669, ""},
+      {{"--master", "ftp://a"}, {}, {}, 0, 0, "start with http:// or https://"},
+      {{"--master", "http://a b"}, {}, {}, 0, 0, "no spaces"},
+      {{"--master", "http://a,"}, {}, {}, 0, 0, "start with http://"},
+      {{"--master", nine}, {}, {}, 0, 0, "at most 8 masters"},
+      {{"--list-from", "127.0.0.1:5,host:10666"}, {}, {"127.0.0.1:5", "host:10666"}, 10666, 10669,
+       ""},
+      {{"--list-from", "127.0.0.1"}, {}, {}, 0, 0, "wants HOST:PORT"},
+      {{"--list-from", ":5"}, {}, {}, 0, 0, "wants HOST:PORT"},
+      {{"--list-from", "a:0"}, {}, {}, 0, 0, "wants HOST:PORT"},
+      {{"--list-from", "a:65536"}, {}, {}, 0, 0, "wants HOST:PORT"},
+      {{"--list-from", "a:5x"}, {}, {}, 0, 0, "wants HOST:PORT"},
+      {{"--list-ports", "20000"}, {}, {}, 20000, 20000, ""},
+      {{"--list-ports", "1-16"}, {}, {}, 1, 16, ""},
+      {{"--list-ports", "1-17"}, {}, {}, 0, 0, "at most 16 ports"},
+      {{"--list-ports", "9-8"}, {}, {}, 0, 0, "at most 16 ports"},
+      {{"--list-ports", "0"}, {}, {}, 0, 0, "at most 16 ports"},
+      {{"--list-ports", "5-"}, {}, {}, 0, 0, "at most 16 ports"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args[1]);
+    TServerConfig c;
+    std::vector<std::string> args = k.args;
+    args.push_back("--maps=a.map");
+    std::string msg;
+    int code = ParseArgs(args, c, msg);
+    if (k.refusal[0]) {
+      EXPECT_EQ(code, 2);
+      EXPECT_NE(msg.find(k.refusal), std::string::npos) << msg;
+      continue;
+    }
+    ASSERT_EQ(code, -1) << msg;
+    EXPECT_EQ(c.Masters, k.masters);
+    EXPECT_EQ(c.ListFrom, k.from);
+    EXPECT_EQ(c.List, !k.from.empty());  // naming addresses asks for the list
+    EXPECT_EQ(c.ListPortFirst, k.first);
+    EXPECT_EQ(c.ListPortLast, k.last);
+  }
+
+  WriteFileBytes("m.conf", "master = http://file-a, http://file-b\nlist-ports = 7000-7001\n");
+  TServerConfig fromFile, overridden;
+  std::string msg;
+  ASSERT_EQ(ParseArgs({"--config", "m.conf", "--maps=a.map"}, fromFile, msg), -1) << msg;
+  EXPECT_EQ(fromFile.Masters, (std::vector<std::string>{"http://file-a", "http://file-b"}));
+  EXPECT_EQ(fromFile.ListPortFirst, 7000);
+  ASSERT_EQ(ParseArgs({"--config", "m.conf", "--maps=a.map", "--master", "http://x", "--master",
+                       "http://y"},
+                      overridden, msg),
+            -1)
+      << msg;
+  EXPECT_EQ(overridden.Masters, (std::vector<std::string>{"http://x", "http://y"}));
 }
 
 TEST(Settings, BotSkillIsOneLevelOrAList) {
