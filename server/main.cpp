@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "host/announce.h"
 #include "host/hosting.h"
 #include "host/serverlist.h"
 #include "server.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
               Printable(config.Name) + "\", " + std::to_string(Rotation.size()) +
               " map(s), score limit " + std::to_string(config.ScoreLimit) + ", " +
               std::to_string(config.Bots) + " bot(s)");
+  AnnounceStart(config.Masters, port);
 
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
     }
   }
   ServerLog("Stopping: clients are told to reconnect");
+  AnnounceStop();
   ServerShutdown();
   RecorderStop();
   return 0;

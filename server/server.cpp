@@ -5,6 +5,7 @@
 #include "server.h"
 
 #include "game/bots.h"
+#include "host/announce.h"
 #include "host/hosting.h"
 
 bool ServerInit(const TServerConfig& config) {
@@ -36,6 +37,7 @@ bool ServerInit(const TServerConfig& config) {
 }
 
 void ServerTick() {
+  AnnounceTick();
   if (Replaying()) {
     ReplayTick();
     return;

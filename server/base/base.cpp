@@ -12,7 +12,9 @@ void ServerLog(const std::string& line) {
   if (Config.Quiet) return;
   std::time_t now = std::time(nullptr);
   char stamp[24];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+  std::tm local{};
+  localtime_r(&now, &local);  // the registration thread logs too
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
   std::printf("[%s] %s\n", stamp, line.c_str());
   std::fflush(stdout);
 }

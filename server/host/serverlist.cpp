@@ -167,6 +167,8 @@ CURL* MasterRequest(const std::string& url, TBoundedBody* body, long totalMs) {
   if (h == nullptr) return nullptr;
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  // The master checks the UDP port at the IPv4 address the registration comes from.
+  curl_easy_setopt(h, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, totalMs);
