@@ -131,7 +131,8 @@ void AnnounceStart(const std::vector<std::string>& masters, uint16_t port) {
   Multi = curl_multi_init();
   Port = port;
   Masters.clear();
-  for (const std::string& url : masters) Masters.push_back(TMaster{url, {}, nullptr, {}, nullptr, ""});
+  for (const std::string& url : masters)
+    Masters.push_back(TMaster{url, {}, nullptr, {}, nullptr, ""});
   StopAsked = false;
   SeenMap = CurrentMapId;
   SeenPlayers = UsedSlots();

@@ -13,9 +13,9 @@
 // When one master is next due, from what the thread knows of it. Times are ms of a
 // monotonic clock.
 struct TMasterSchedule {
-  bool Started = false;    // a registration has been sent
-  bool InFlight = false;   // its answer is awaited
-  bool Changed = false;    // the map or the players changed since the last one was sent
+  bool Started = false;   // a registration has been sent
+  bool InFlight = false;  // its answer is awaited
+  bool Changed = false;   // the map or the players changed since the last one was sent
   uint64_t LastSentMs = 0;
   uint64_t RetryMs = 0;  // 0, or an earlier retry (a master that said "too many")
 };

@@ -98,9 +98,7 @@ class TServerAddresses : public TJsonWalk {
   std::vector<sockaddr_in>* Out = nullptr;
   std::set<std::pair<uint32_t, uint16_t>> Seen;
   bool SawServers = false;
-  void ArrayBegins() override {
-    SawServers |= Stack.size() == 2 && Stack[0].Key == "servers";
-  }
+  void ArrayBegins() override { SawServers |= Stack.size() == 2 && Stack[0].Key == "servers"; }
   void Value(std::string& text) override {
     if (Stack.size() != 3 || Stack[0].Key != "servers" || Stack[1].Object || !Stack[2].Object ||
         Stack[2].Key != "address" || int(Out->size()) >= MostListedAddresses)
@@ -258,7 +256,8 @@ void FetchServerLists(const std::vector<std::string>& masters, std::vector<socka
     else
       ParseServerList(bodies[i].Bytes, listed, why);
     for (const sockaddr_in& a : listed)
-      if (int(out.size()) < MostListedAddresses && seen.insert({a.sin_addr.s_addr, a.sin_port}).second)
+      if (int(out.size()) < MostListedAddresses &&
+          seen.insert({a.sin_addr.s_addr, a.sin_port}).second)
         out.push_back(a);
     if (!why.empty()) errors += "vorlen-server: master " + masters[i] + ": " + why + "\n";
     if (handles[i]) {

@@ -31,8 +31,8 @@ constexpr size_t RegisterReplyCap = 64 * 1024;
 constexpr size_t ServerListCap = 16 * 1024 * 1024;
 
 // An easy handle for url that writes into body: HTTP and HTTPS over IPv4 only, no
-// redirects, no signals (it runs on a thread of its own), a 5 s connect and a totalMs limit. The caller
-// adds it to a multi handle, or performs it, and cleans it up.
+// redirects, no signals (it runs on a thread of its own), a 5 s connect and a totalMs limit. The
+// caller adds it to a multi handle, or performs it, and cleans it up.
 CURL* MasterRequest(const std::string& url, TBoundedBody* body, long totalMs);
 
 enum TRegisterResult { rrListed, rrUnreachable, rrFailed };

@@ -225,8 +225,7 @@ const TServerOption ServerOptions[] = {
     {"query", okText, "ADDRESS", 0, 0, "",
      "ask the server at ADDRESS (HOST:PORT) for its status\nand stop", SetQuery},
     {"json", okSwitch, "", 0, 1, "",
-     "with --query: the answer as one JSON object; with --list:\none JSON array of them",
-     SetJson},
+     "with --query: the answer as one JSON object; with --list:\none JSON array of them", SetJson},
     {"master", okText, "URL", 0, 0, "",
      "register with the master at URL (http://HOST:PORT) at the\n"
      "start, every 15 s and on a change of map or players, and\n"

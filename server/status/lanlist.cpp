@@ -60,7 +60,8 @@ class TRound {
 
   std::vector<TListed> Run() {
     if (Round.Broadcast) OpenBroadcast();
-    if (!Round.Direct.empty()) DirectFd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (!Round.Direct.empty())
+      DirectFd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     Clock::time_point broadcastEnd = Clock::now();
     if (BroadcastFd >= 0) {
       for (const in_addr& b : BroadcastAddresses())
@@ -76,7 +77,8 @@ class TRound {
     size_t next = 0;
     for (;;) {
       Clock::time_point now = Clock::now();
-      while (!Waiting.empty() && (Sent[Waiting.front().first].Done || Waiting.front().second <= now)) {
+      while (!Waiting.empty() &&
+             (Sent[Waiting.front().first].Done || Waiting.front().second <= now)) {
         TSent& s = Sent[Waiting.front().first];
         if (!s.Done) --InFlight;
         s.Done = true;
@@ -125,7 +127,8 @@ class TRound {
   // Sends a query with a challenge that no other query of the round has; returns it.
   uint32_t Send(int fd, const sockaddr_in& to, bool broadcast) {
     uint32_t challenge;
-    do challenge = uint32_t(Random()); while (Sent.count(challenge));
+    do challenge = uint32_t(Random());
+    while (Sent.count(challenge));
     char query[5] = {char(msgStatusQuery)};
     std::memcpy(query + 1, &challenge, 4);
     Sent[challenge] = TSent{to, Clock::now(), broadcast, false};
@@ -164,7 +167,8 @@ class TRound {
       TStatus status;
       if (!DecodeStatusAnswer(datagram, reinterpret_cast<const uint8_t*>(&challenge), status))
         continue;
-      int ping = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s.At).count());
+      int ping =
+          int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s.At).count());
       if (!broadcast) {
         s.Done = true;
         --InFlight;

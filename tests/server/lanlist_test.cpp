@@ -74,9 +74,9 @@ class TFakeServer {
       if (n != 5) continue;
       {
         std::lock_guard<std::mutex> lock(Mutex);
-        Times.push_back(std::chrono::duration<double>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count());
+        Times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
       }
       if (How == hSilent) continue;
       usleep(useconds_t(DelayMs) * 1000);
@@ -103,8 +103,8 @@ TEST(ListRound, OnlyTheAskedAddressWithTheChallengeCountsSortedByPing) {
   TListRound round;
   round.Broadcast = false;
   round.WaitMs = 600;
-  round.Direct = {slow.Address, fast.Address, forged.Address, elsewhere.Address, silent.Address,
-                  fast.Address};
+  round.Direct = {slow.Address,      fast.Address,   forged.Address,
+                  elsewhere.Address, silent.Address, fast.Address};
   std::vector<TListed> found = RunListRound(round);
   ASSERT_EQ(Names(found), (std::vector<std::string>{"Fast", "Slow"}));
   EXPECT_EQ(AddressText(found[0].From), AddressText(fast.Address));
@@ -177,7 +177,8 @@ TEST(ServerList, TakesPlainAddressesOnceAndSkipsTheRest) {
   const Case cases[] = {
       {R"({"servers":[{"address":"127.0.0.1:10666","name":"x","player_list":[{"address":
           "127.0.0.9:1"}]},{"address":"127.0.0.2:5"},{"address":"127.0.0.1:10666"}],"count":2})",
-       {"127.0.0.1:10666", "127.0.0.2:5"}, ""},
+       {"127.0.0.1:10666", "127.0.0.2:5"},
+       ""},
       // Nothing that reaches more than one host, nothing that is no plain dotted address.
       {R"({"servers":[{"address":"255.255.255.255:10666"},{"address":"224.0.0.1:10666"},
           {"address":"0.0.0.0:10666"},{"address":"240.1.1.1:5"},{"address":"127.0.0.1:0"},
@@ -185,7 +186,8 @@ TEST(ServerList, TakesPlainAddressesOnceAndSkipsTheRest) {
           {"address":" 127.0.0.1:5"},{"address":"localhost:5"},{"address":"127.0.0.1"},
           {"address":5},{"address":["127.0.0.3:5"]},{"name":"127.0.0.4:5"},"127.0.0.5:5",
           {"address":"127.0.0.6:05"}]})",
-       {"127.0.0.6:5"}, ""},
+       {"127.0.0.6:5"},
+       ""},
       // What came before the break is still asked; too deep a nesting is a break.
       {R"({"servers":[{"address":"127.0.0.1:1"},{"addr)", {"127.0.0.1:1"}, "broken after 1"},
       {"{\"servers\":" + std::string(100000, '['), {}, "broken after 0"},
@@ -249,15 +251,16 @@ TEST(ListCommand, MergesTheGivenServersWithTheMastersList) {
                     true);
   TProcess list;
   list.WithErrors = true;
-  ASSERT_TRUE(list.Start({"--list-from", a1, "--master", master.Url() + ",http://127.0.0.1:1",
-                          "--json"}));
+  ASSERT_TRUE(
+      list.Start({"--list-from", a1, "--master", master.Url() + ",http://127.0.0.1:1", "--json"}));
   ASSERT_EQ(list.Wait(), 0) << list.Log;
   size_t at = list.Log.find("\n[");
   ASSERT_NE(at, std::string::npos) << list.Log;
   nlohmann::json j = nlohmann::json::parse(list.Log.substr(at + 1), nullptr, false);
   ASSERT_TRUE(j.is_array()) << list.Log;
   std::set<std::string> got;
-  for (const auto& s : j) got.insert(s["address"].get<std::string>() + " " + s["name"].get<std::string>());
+  for (const auto& s : j)
+    got.insert(s["address"].get<std::string>() + " " + s["name"].get<std::string>());
   EXPECT_EQ(got, (std::set<std::string>{a1 + " One", a2 + " Two"})) << list.Log;
   EXPECT_EQ(list.Log.rfind("vorlen-server: master http://127.0.0.1:1: cannot reach it: ", 0), 0u)
       << list.Log;

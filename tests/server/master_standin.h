@@ -121,7 +121,8 @@ class TMasterStandIn {
     const char* accept = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Accept-Encoding");
     std::lock_guard<std::mutex> lock(Mutex);
     AcceptEncoding = accept ? accept : "";
-    if (!Gzip || AcceptEncoding.find("gzip") == std::string::npos) return Reply(c, 200, ServersJson);
+    if (!Gzip || AcceptEncoding.find("gzip") == std::string::npos)
+      return Reply(c, 200, ServersJson);
     z_stream z{};
     deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);  // 31: gzip
     std::string packed(deflateBound(&z, uLong(ServersJson.size())), '\0');
@@ -160,15 +161,16 @@ class TMasterStandIn {
     nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
     if (!j.is_object() || !j["port"].is_number_integer())
       return Reply(c, 400, "{\"result\":\"error\",\"message\":\"bad body\"}");
-    const sockaddr* from = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS)->client_addr;
+    const sockaddr* from =
+        MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS)->client_addr;
     sockaddr_in to = *reinterpret_cast<const sockaddr_in*>(from);
     to.sin_port = htons(uint16_t(j["port"].get<int>()));
     TStatus status;
     std::string address = inet_ntoa(to.sin_addr) + (":" + std::to_string(ntohs(to.sin_port)));
     if (!Check(to, status))
       return Reply(c, 502, "{\"result\":\"unreachable\",\"address\":\"" + address + "\"}");
-    nlohmann::json reply = {{"result", "listed"},       {"address", address},
-                            {"name", status.Name},      {"map", status.Map},
+    nlohmann::json reply = {{"result", "listed"},        {"address", address},
+                            {"name", status.Name},       {"map", status.Map},
                             {"players", status.Players}, {"max_players", status.MaxPlayers}};
     return Reply(c, 200, reply.dump());
   }
