@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
               Printable(config.Name) + "\", " + std::to_string(Rotation.size()) +
               " map(s), score limit " + std::to_string(config.ScoreLimit) + ", " +
               std::to_string(config.Bots) + " bot(s)");
+  // A master that closes its connection early must not take the server down with SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
   AnnounceStart(config.Masters, port);
 
   struct sigaction sa {};
