@@ -1,13 +1,14 @@
 // vorlen-server --list on 127.0.0.1 (the broadcast itself is tried in lan_netns.sh, inside
 // network namespaces of its own): the direct queries and what counts as an answer, the
-// limit in flight, the printouts of hostile answers, the masters' lists, and the whole
-// command against real servers and a stand-in master.
+// limit in flight, the printouts of hostile answers, the masters' lists, the whole command
+// against real servers and a stand-in master, and a real server with the real master.
 #include <atomic>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "child.h"
+#include "e2e/server_process.h"
 #include "harness.h"
 #include "host/serverlist.h"
 #include "master_standin.h"
@@ -272,6 +273,49 @@ TEST(ListCommand, MergesTheGivenServersWithTheMastersList) {
   ASSERT_TRUE(none.Start({"--list-from", AddressText(silent.Address)}));
   EXPECT_EQ(none.Wait(), 1);
   EXPECT_EQ(none.Log, "vorlen-server: no servers found\n");
+}
+
+// The real vorlen-master: a server registers and is listed, and --list --master shows it
+// with what it answered.
+TEST(WithTheRealMaster, AServerRegistersIsListedAndListsWithPing) {
+  ScratchDir scratch;
+  WriteFileBytes("open.map", MapText("Open", false, OpenRows()));
+  setenv("no_proxy", "*", 1);
+  TServerProcess master;
+  ASSERT_TRUE(master.Start(
+      {(BuiltGameDir() / "vorlen-master").string(), "--address", "127.0.0.1", "--port", "0"}));
+  uint16_t masterPort = 0;
+  for (int i = 0; i < 500 && masterPort == 0; ++i) {
+    master.Read();
+    size_t at = master.Log.find(" port ");
+    if (at != std::string::npos && master.Log.find(',', at) != std::string::npos)
+      masterPort = uint16_t(std::stoi(master.Log.substr(at + 6)));
+    else
+      usleep(10000);
+  }
+  ASSERT_NE(masterPort, 0) << master.Log;
+  std::string url = "http://127.0.0.1:" + std::to_string(masterPort);
+
+  TProcess server;
+  ASSERT_TRUE(server.Start({"--port", "0", "--maps", "open.map", "--name", "Registered", "--bots",
+                            "1", "--master", url}));
+  uint16_t port = server.Port();
+  ASSERT_NE(port, 0) << server.Log;
+  std::string address = "127.0.0.1:" + std::to_string(port);
+  ASSERT_TRUE(server.WaitFor("Master " + url + ": listed as " + address + "\n")) << server.Log;
+
+  TFakeServer silent(TFakeServer::hSilent, "");
+  TProcess list;
+  ASSERT_TRUE(list.Start({"--list", "--list-from", AddressText(silent.Address), "--master", url}));
+  ASSERT_EQ(list.Wait(), 0) << list.Log;
+  EXPECT_EQ(std::count(list.Log.begin(), list.Log.end(), '\n'), 2) << list.Log;
+  EXPECT_NE(list.Log.find("\nRegistered "), std::string::npos) << list.Log;
+  EXPECT_NE(list.Log.find(" " + address + " "), std::string::npos) << list.Log;
+  EXPECT_NE(list.Log.find(" Open "), std::string::npos) << list.Log;
+  EXPECT_NE(list.Log.find(" 1/24 (1) "), std::string::npos) << list.Log;
+  EXPECT_EQ(list.Log.substr(list.Log.size() - 4), " ms\n") << list.Log;
+  server.Write("quit\n");
+  EXPECT_EQ(server.Wait(), 0);
 }
 
 }  // namespace
