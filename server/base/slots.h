@@ -64,7 +64,12 @@ struct TSlot {
   uint8_t Frags;
   int RespawnIn;       // ticks left while dead
   int MoveBudget;      // map units this slot may still walk before the next tick refills it
-  uint32_t LastHeard;  // tick of the last datagram
+  uint32_t LastHeard;  // tick of the last update that answered a snapshot of this session
+  uint16_t TickOffset;   // humans: added to the tick count in this session's snapshots (secret)
+  uint32_t FirstSentAt;  // humans: tick count of the first snapshot (the proof) it was sent
+  bool Leaving;          // humans: a disconnect came, not yet shown to be someone else's
+  uint32_t LeavingSince;
+  uint8_t LagTicks;  // humans: the latest round trip, in ticks
   uint8_t Ping;        // in units of 33 ms
   bool FireHeld;       // the latest update asked to fire
   uint8_t AskedTeam;   // the team asked for (a bot: given), the skin outside team games

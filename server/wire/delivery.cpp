@@ -124,11 +124,20 @@ void QueueEvent(int slot, const std::string& event) {
   if (EventQueuedHook) EventQueuedHook(slot, event);
 }
 
-bool TakeUpdate(int slot, uint16_t echo, uint8_t action, uint16_t seq) {
+bool KnownSeq(int slot, uint16_t seq) {
+  const TDelivery& d = Slots[slot].Delivery;
+  return seq == AckedSeq(d) || seq == d.LastSeq || (d.MapSent && seq == d.MapSeq);
+}
+
+void StartDelivery(int slot, uint16_t firstSeq) {
   TDelivery& d = Slots[slot].Delivery;
-  // The snapshot the update answers, as a tick count; the tick word wraps every half hour.
-  const uint16_t age = uint16_t(TickWord - echo);
-  const uint32_t echoAt = age > TickCount ? 0 : TickCount - age;
+  d.LastSeq = firstSeq;
+  d.ShownMapId = CurrentMapId;
+  d.MapDue = true;
+}
+
+bool TakeUpdate(int slot, uint32_t echoAt, uint8_t action, uint16_t seq) {
+  TDelivery& d = Slots[slot].Delivery;
   if (echoAt < d.NewestEcho) return false;
   d.NewestEcho = echoAt;
 
@@ -182,10 +191,12 @@ void DeliverTo(int slot) {
   }
 
   if (d.Stray && TickCount - d.StraySince >= StrayTicks) {
-    // Whatever it took, it did not come from here. The batch in flight gives up its number,
-    // which the map message carries, and its events go out again under the next one.
+    // Whatever it took, it did not come from here. The map message carries the number of
+    // the batch in flight, and the batch is given up: the client may have applied it before
+    // it went astray, and sent again under another number it would be applied twice.
     if (d.InFlightOpen) {
-      d.Queue.insert(d.Queue.begin(), d.InFlight.begin(), d.InFlight.end());
+      ServerLog(Printable(s.Name) + ": " + std::to_string(d.InFlight.size()) +
+                " events given up, which it may have had");
       d.InFlight.clear();
       d.InFlightOpen = false;
     }

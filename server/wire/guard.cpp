@@ -2,17 +2,20 @@
 #include "wire/guard.h"
 
 #include <arpa/inet.h>
+#include <sys/random.h>
 
+#include <ctime>
 #include <string>
 
 #include "base/slots.h"
 
 namespace {
 
-// An address may be answered four times at once and then about four times a second: a
-// household behind one router connects together, a flood gets next to nothing.
+// An address that holds no slot may be answered four times at once and then once a second:
+// a household behind one router connects together, a flood gets next to nothing.
 constexpr int AnswerBurst = 4;
-constexpr uint32_t AnswerRefillTicks = 8;
+constexpr uint32_t AnswerRefillTicks = 33;
+constexpr int AllowanceBuckets = 4096;
 constexpr int ChatBurst = 4;
 constexpr uint32_t ChatRefillTicks = 8;
 // Refusals and dropped chat are written once two seconds have passed without more, or every
@@ -26,14 +29,34 @@ struct TAddressRecord {
   bool Used;
   uint32_t Addr;  // network order
   uint32_t LastSeen;
-  int Tokens, Reminders;  // answers to connects, and to strangers' other datagrams
-  uint32_t FilledAt, RemindedAt;
   int Refused[RefusalKinds];
   uint32_t RefusedAt;  // tick count of the latest refusal
   uint32_t LoggedAt;   // of the latest line about this address, or of the record's start
 };
 
 TAddressRecord Addresses[AddressRecords];
+
+// Answers to connects, and to strangers' other datagrams, per bucket of addresses.
+struct TAllowance {
+  int Tokens, Reminders;
+  uint32_t FilledAt, RemindedAt;
+  bool Started;
+};
+TAllowance Allowances[AllowanceBuckets];
+uint64_t BucketKey = 0;
+
+TAllowance& AllowanceOf(uint32_t addr) {
+  uint64_t h = (uint64_t(addr) ^ BucketKey) * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  TAllowance& a = Allowances[(h >> 40) % AllowanceBuckets];
+  if (!a.Started) {
+    a.Started = true;
+    a.Tokens = a.Reminders = AnswerBurst;
+    a.FilledAt = a.RemindedAt = TickCount;
+  }
+  return a;
+}
 // Refusals of addresses that lost their record to newer ones, before they were written.
 int OtherRefused = 0;
 int OtherAddresses = 0;
@@ -66,9 +89,10 @@ std::string AddressText(uint32_t addr) {
 }
 
 void WriteRefusals(TAddressRecord& r) {
-  static const char* const Why[RefusalKinds] = {"not answered", "another protocol version",
-                                                "server full", "too many from this address",
-                                                "kicked a moment ago"};
+  static const char* const Why[RefusalKinds] = {
+      "not answered",       "another protocol version", "server full",
+      "too many from this address", "kicked a moment ago", "never proved its address",
+      "left a moment ago"};
   int total = RefusedTotal(r);
   if (total == 0) return;
   std::string line = AddressText(r.Addr) + ": " + std::to_string(total) + " connect attempt" +
@@ -107,8 +131,6 @@ TAddressRecord& Record(uint32_t addr) {
   r.Used = true;
   r.Addr = addr;
   r.LastSeen = TickCount;
-  r.Tokens = r.Reminders = AnswerBurst;
-  r.FilledAt = r.RemindedAt = TickCount;
   r.LoggedAt = TickCount;
   return r;
 }
@@ -128,18 +150,18 @@ bool LogDue(uint32_t latest, uint32_t logged) {
 }  // namespace
 
 bool MayAnswer(const sockaddr_in& peer) {
-  TAddressRecord& r = Record(peer.sin_addr.s_addr);
-  Refill(r.Tokens, r.FilledAt, AnswerBurst, AnswerRefillTicks);
-  if (r.Tokens == 0) return false;
-  --r.Tokens;
+  TAllowance& a = AllowanceOf(peer.sin_addr.s_addr);
+  Refill(a.Tokens, a.FilledAt, AnswerBurst, AnswerRefillTicks);
+  if (a.Tokens == 0) return false;
+  --a.Tokens;
   return true;
 }
 
 bool MayRemind(const sockaddr_in& peer) {
-  TAddressRecord& r = Record(peer.sin_addr.s_addr);
-  Refill(r.Reminders, r.RemindedAt, AnswerBurst, AnswerRefillTicks);
-  if (r.Reminders == 0) return false;
-  --r.Reminders;
+  TAllowance& a = AllowanceOf(peer.sin_addr.s_addr);
+  Refill(a.Reminders, a.RemindedAt, AnswerBurst, AnswerRefillTicks);
+  if (a.Reminders == 0) return false;
+  --a.Reminders;
   return true;
 }
 
@@ -185,6 +207,9 @@ void GuardTick() {
 
 void GuardReset() {
   for (TAddressRecord& r : Addresses) r = TAddressRecord{};
+  for (TAllowance& a : Allowances) a = TAllowance{};
+  if (getrandom(&BucketKey, sizeof BucketKey, 0) != sizeof BucketKey)
+    BucketKey = uint64_t(std::time(nullptr)) * 0x2545F4914F6CDD1Dull;
   OtherRefused = OtherAddresses = 0;
   OtherLoggedAt = 0;
 }

@@ -3,6 +3,12 @@
 // line per address once a burst is over (or every few seconds while it lasts) with a
 // count, instead of one line per datagram. No
 // path here allocates for a refused datagram: a flood costs a table lookup each.
+//
+// The answers to addresses that hold no slot (proofs, refusals, reminders) are counted in a
+// fixed table of buckets chosen by a keyed hash of the address, never evicted: a flood from
+// many addresses cannot make the server forget one and answer it afresh, so that no source
+// address, forged or not, is sent more than AnswerBurst answers at once and then one a
+// second of each kind. Addresses that share a bucket share its allowance.
 #pragma once
 
 #include <netinet/in.h>
@@ -10,10 +16,19 @@
 #include <cstdint>
 
 // A player's chat allowance (TChatBudget) is part of its slot (base/slots.h).
-enum TRefusal { rfUnanswered, rfVersion, rfFull, rfAddress, rfKicked, RefusalKinds };
+enum TRefusal {
+  rfUnanswered,  // beyond the allowance
+  rfVersion,
+  rfFull,
+  rfAddress,
+  rfKicked,
+  rfUnproven,  // answered, but never echoed the proof (see admit.h)
+  rfResting,   // its session ended a moment ago (see admit.h)
+  RefusalKinds
+};
 
-// True when a connect from peer's address may be answered now (at most a few a second);
-// takes one answer from that address's allowance.
+// True when a connect from peer's address may be answered now (four at once, then one a
+// second); takes one answer from that address's allowance.
 bool MayAnswer(const sockaddr_in& peer);
 // The same for telling a stranger that it is not in the game, from an allowance of its own,
 // so that the updates of a client just dropped do not use up its next connect's answer.

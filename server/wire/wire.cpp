@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/slots.h"
@@ -17,6 +18,7 @@
 #include "net/packet.h"
 #include "net/protocol.h"
 #include "status/query.h"
+#include "wire/admit.h"
 #include "wire/delivery.h"
 #include "wire/guard.h"
 
@@ -62,8 +64,34 @@ std::string TextField(std::string text, size_t most) {
   return text;
 }
 
+// Every end of a human's session is remembered: its address rests, and its next session's
+// numbers go on from this one's.
 void FreeSlotState(int slot) {
+  if (Slots[slot].Used && !Slots[slot].Bot)
+    RememberSession(Slots[slot].Peer, Slots[slot].Delivery.LastSeq);
   Slots[slot] = TSlot{};
+}
+
+// The tick count of the snapshot that an update's echo names, or 0 when it names none that
+// this session was sent within the time a copy may live: then the update is not the
+// player's (a forger who does not see the session's snapshots guesses the offset).
+uint32_t EchoedTick(const TSlot& s, uint16_t echo) {
+  const uint16_t age = uint16_t(SessionTickWord(s.TickOffset) - echo);
+  if (age > LateCopyTicks || age > TickCount) return 0;
+  const uint32_t at = TickCount - age;
+  return at < s.FirstSentAt || at == 0 ? 0 : at;
+}
+
+// How long a disconnect waits for an update that answers a later snapshot, which shows that
+// the player did not send it: two round trips and a second, at most the life of a copy.
+uint32_t LeaveHoldTicks(const TSlot& s) {
+  return std::min<uint32_t>(LateCopyTicks, 33 + 2 * uint32_t(s.LagTicks));
+}
+
+bool BotsPresent() {
+  for (int i = 1; i <= MaxSlots; ++i)
+    if (Slots[i].Used && Slots[i].Bot) return true;
+  return false;
 }
 
 // The players and pickups come from the frame that every client of this tick is sent (and
@@ -72,7 +100,7 @@ void SendSnapshot(int slot, const TFrame& frame) {
   const TSlot& self = Slots[slot];
   PacketReset();
   WriteByte(msgSnapshot);
-  WriteWord(frame.Tick);
+  WriteWord(SessionTickWord(self.TickOffset));
   WriteByte(self.Delivery.ShownMapId);
   WriteByte(uint8_t(frame.Players.size()));
   for (const TFramePlayer& p : frame.Players) {
@@ -102,14 +130,15 @@ void SendSnapshot(int slot, const TFrame& frame) {
 }
 
 // Packet holds a connect of the right length for protocol 24, or one of another version.
+// Nothing here gives a slot: a connect that may come in is sent a proof (admit.h).
 void HandleConnect(const sockaddr_in& peer) {
   const uint8_t version = Packet[2];
-  if (version == ProtocolVersion) {
-    int slot = FindSlot(peer);
-    if (slot != 0) {  // a retry: the first snapshot has not reached it yet
-      Slots[slot].LastHeard = TickCount;
-      return;
-    }
+  // A retry (the first snapshot has not reached it yet), a late copy, or a forger's: the
+  // session stays as it is, and an address that is leaving is answered once it has left.
+  if (version == ProtocolVersion && FindSlot(peer) != 0) return;
+  if (Resting(peer)) {  // not answered at all: see admit.h
+    CountRefusal(peer, KickedAddress(peer) ? rfKicked : rfResting);
+    return;
   }
   if (!MayAnswer(peer)) {
     CountRefusal(peer, rfUnanswered);
@@ -134,22 +163,39 @@ void HandleConnect(const sockaddr_in& peer) {
   PacketPos = 3;
   std::string name = TextField(ReadString(), MaxNameBytes);
   uint8_t team = std::min<uint8_t>(ReadByte(), 3);
-  int slot = FreeSlot();
-  if (slot == 0) slot = MakeRoomForHuman(team, name);
-  if (slot == 0) {
+  int hint = FreeSlot();
+  if (hint == 0 && (ServingReplay() || !BotsPresent())) {
     SendCode(peer, msgServerFull);
     CountRefusal(peer, rfFull);
     return;
   }
-  if (name.empty()) name = "Player" + std::to_string(slot);
+  AdmitConnect(peer, name, team, uint8_t(hint == 0 ? 1 : hint));
+}
+
+// A proved connect takes its slot: the session's secret tick offset is the proof's.
+void GrantSlot(const TGrant& g) {
+  int slot = FreeSlot();
+  if (slot == 0 && !ServingReplay()) slot = MakeRoomForHuman(g.Team, g.Name);
+  if (slot == 0) {  // filled meanwhile: the client connects again and hears that it is full
+    SendCode(g.Peer, msgReconnect);
+    CountRefusal(g.Peer, rfFull);
+    return;
+  }
+  std::string name = g.Name.empty() ? "Player" + std::to_string(slot) : g.Name;
+  uint16_t firstSeq = uint16_t(1 + SecretBits() % 32767);
+  EarlierSeq(g.Peer, firstSeq);
   TSlot& s = Slots[slot];
   s = TSlot{};
   s.Used = true;
-  s.Peer = peer;
+  s.Peer = g.Peer;
   s.Name = name;
-  s.AskedTeam = team;
-  s.Team = SideFor(team, slot);
+  s.AskedTeam = g.Team;
+  s.Team = SideFor(g.Team, slot);
   s.LastHeard = TickCount;
+  s.TickOffset = g.Offset;
+  s.FirstSentAt = g.FirstSentAt;
+  s.Delivery.NewestEcho = g.ProvedTick;
+  StartDelivery(slot, firstSeq);
   if (ServingReplay()) {  // a watcher of a recording
     s.State = psSpectator;
     s.Health = 100;
@@ -158,9 +204,25 @@ void HandleConnect(const sockaddr_in& peer) {
     SpawnPlayer(slot);
   }
   BroadcastEvent(Event(evConnected, {uint8_t(slot), s.Team}, name));
-  ServerLog(Printable(name) + " connected from " + PeerText(peer) + " into slot " +
+  ServerLog(Printable(name) + " connected from " + PeerText(g.Peer) + " into slot " +
             std::to_string(slot));
   if (!ServingReplay()) EvenSidesForHuman();
+}
+
+// An update from an address and port that holds no slot: a proof, a pending connect's
+// stray answer, or a client the server has dropped, which is told to connect again.
+void HandleStrangerUpdate(const sockaddr_in& peer) {
+  TGrant grant;
+  switch (AdmitUpdate(peer, ReadWord(), grant)) {
+    case prProved:
+      GrantSlot(grant);
+      return;
+    case prPending:
+      return;
+    case prStranger:
+      if (!Resting(peer) && MayRemind(peer)) SendCode(peer, msgReconnect);
+      return;
+  }
 }
 
 void HandleUpdate(int slot) {
@@ -171,10 +233,26 @@ void HandleUpdate(int slot) {
   uint16_t mx = ReadWord();
   uint16_t my = ReadWord();
   uint16_t seq = ReadWord();
+  const uint32_t echoAt = EchoedTick(s, echo);
+  if (echoAt == 0) return;  // answers no snapshot of this session: not the player's
+  if (s.Leaving && echoAt > s.LeavingSince && echoAt >= s.Delivery.NewestEcho) {
+    if (action == 15 && !KnownSeq(slot, seq)) {
+      // The player did leave, and connected again at once: the client started over and took
+      // a snapshot of this session for the end of connecting. The session ends now; the
+      // client is told to connect again once its copies have had their time.
+      s.LeavingSince = TickCount - LeaveHoldTicks(s) - 1;
+      return;
+    }
+    // It answers a snapshot sent after the disconnect came: the player is still here.
+    s.Leaving = false;
+    ServerLog("A disconnect for " + Printable(s.Name) + " was not its own");
+  }
   // A late copy of an older update would move the player back or switch sides twice.
-  if (!TakeUpdate(slot, echo, action, seq)) return;
-  uint16_t lag = uint16_t(TickWord - echo);
-  if (lag < 1000) s.Ping = uint8_t(std::min(253, (lag * TickMs + 16) / 33));
+  if (!TakeUpdate(slot, echoAt, action, seq)) return;
+  s.LastHeard = TickCount;
+  const uint32_t lag = TickCount - echoAt;
+  s.LagTicks = uint8_t(std::min<uint32_t>(lag, 255));
+  s.Ping = uint8_t(std::min<uint32_t>(253, (lag * TickMs + 16) / 33));
   TPlayerInput input{angle, action == 10, uint8_t(action >= 1 && action <= 5 ? action : 0), mx, my};
   if (action == 11 && ServingReplay()) return;  // a recording has no game to join
   if (action == 11) {                       // no move in the update that changes sides
@@ -247,17 +325,22 @@ void ServerHandleDatagram(int len, const sockaddr_in& peer) {
   }
   int slot = FindSlot(peer);
   if (code == msgDisconnect) {
-    if (slot == 0) return;
-    BroadcastEvent(Event(evDisconnected, {uint8_t(slot)}));
-    ServerLog(Printable(Slots[slot].Name) + " disconnected");
-    FreeSlotState(slot);
+    // Counted once no update shows that the player is still there (DropIfSilent): anyone
+    // who knows the address and port can send one.
+    if (slot != 0 && !Slots[slot].Leaving) {
+      Slots[slot].Leaving = true;
+      Slots[slot].LeavingSince = TickCount;
+    }
+    return;
+  }
+  if (slot == 0 && code == msgUpdate) {
+    HandleStrangerUpdate(peer);
     return;
   }
   if (slot == 0) {  // the address is not, or no longer, in the game
-    if (MayRemind(peer)) SendCode(peer, msgReconnect);
+    if (!IsPending(peer) && !Resting(peer) && MayRemind(peer)) SendCode(peer, msgReconnect);
     return;
   }
-  Slots[slot].LastHeard = TickCount;
   if (code == msgUpdate)
     HandleUpdate(slot);
   else
@@ -266,8 +349,15 @@ void ServerHandleDatagram(int len, const sockaddr_in& peer) {
 
 bool DropIfSilent(int slot) {
   TSlot& s = Slots[slot];
+  if (s.Bot) return false;
+  if (s.Leaving && TickCount - s.LeavingSince > LeaveHoldTicks(s)) {
+    BroadcastEvent(Event(evDisconnected, {uint8_t(slot)}));
+    ServerLog(Printable(s.Name) + " disconnected");
+    FreeSlotState(slot);
+    return true;
+  }
   uint32_t timeoutTicks = uint32_t(Config.TimeoutSeconds) * 1000 / TickMs;
-  if (s.Bot || TickCount - s.LastHeard <= timeoutTicks) return false;
+  if (TickCount - s.LastHeard <= timeoutTicks) return false;
   BroadcastEvent(Event(evTimeout, {uint8_t(slot)}));
   ServerLog(Printable(s.Name) + " timed out");
   FreeSlotState(slot);
@@ -276,10 +366,12 @@ bool DropIfSilent(int slot) {
 
 void WireReset() {
   GuardReset();
+  AdmitReset();
   CloseEventLog();
 }
 
 void SendToClients(const TFrame& frame) {
+  AdmitTick();
   GuardTick();
   for (int i = 1; i <= MaxSlots; ++i) {
     if (!Slots[i].Used || Slots[i].Bot) continue;

@@ -131,7 +131,9 @@ TEST_F(Game, ConnectPlayChatPickUpAndLeave) {
   for (int i = 1; i <= 24; ++i)
     bots += Clients[i].State >= 1 && Clients[i].Name.rfind("Bot ", 0) == 0;
   EXPECT_EQ(bots, 3);
-  EXPECT_TRUE(RunUntil([this] { return LogHasLine("VorlenPlayer connected!"); }, 3000))
+  // The join line is the first event: it waits until every copy of the map message must
+  // have arrived, ten seconds.
+  EXPECT_TRUE(RunUntil([this] { return LogHasLine("VorlenPlayer connected!"); }, 13000))
       << LogText();
 
   // On the Game page frames are drawn: walls, floor and ceiling, not one flat colour.

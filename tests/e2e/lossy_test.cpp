@@ -1,8 +1,11 @@
 // The client's real receive and send code, headless, against the real server through a
-// relay on 127.0.0.1 that loses 10 %, then 30 % of the datagrams each way and repeats and
-// reorders some. Bots frag, a second scripted client chats, watches, plays and reconnects.
-// Every event the server's event log has for the client must have been applied by it once
-// and in order, and the client never falls back to connecting.
+// relay on 127.0.0.1 that loses 10 %, then 30 % of the datagrams each way, repeats and
+// reorders some and holds a few back for up to ten seconds. Then the relay passes nothing
+// until the server times the client out, and the client, told to connect again, comes back
+// from the same address and port. Bots frag, a second scripted client chats, watches,
+// plays and reconnects. In each of its two sessions the client must have applied every
+// event the server's event log has for it once and in order (the first session's up to
+// the time-out), and it falls back to connecting only for the rejoin.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -30,7 +33,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Two arenas, so that the score limit changes the map now and then.
+// Two arenas, so that the score limit changes the map now and then (every 20 s or so: each
+// map message holds the events back for ten seconds).
 std::string ArenaMap(const char* name, int size) {
   std::vector<std::string> rows(64, std::string(64, 'A'));
   for (int y = 20; y < 20 + size; ++y)
@@ -79,6 +83,8 @@ struct TRelay {
   uint16_t ClientSidePort = 0, ServerSidePort = 0;
   uint16_t ServerPort = 0, ClientPort = 0;
   double Loss = 0.1;
+  double LongDelay = 0;  // the chance that a datagram is held back up to ten seconds
+  bool Blackout = false;
   std::mt19937 Rng{9};
   struct TDue {
     Clock::time_point At;
@@ -86,7 +92,7 @@ struct TRelay {
     std::string Data;
   };
   std::vector<TDue> Due;
-  int Lost = 0, Repeated = 0, Delayed = 0;
+  int Lost = 0, Repeated = 0, Delayed = 0, HeldLong = 0;
 
   TRelay() {
     ClientSide = UdpSocket(ClientSidePort);
@@ -98,12 +104,15 @@ struct TRelay {
   }
   double Chance() { return std::uniform_real_distribution<double>(0, 1)(Rng); }
   void Take(bool toServer, const std::string& d, Clock::time_point now) {
-    if (Chance() < Loss) {
+    if (Blackout || Chance() < Loss) {
       ++Lost;
       return;
     }
     auto at = now;
-    if (Chance() < 0.05) {  // held back up to three ticks: later datagrams overtake it
+    if (Chance() < LongDelay) {  // anything from a tenth of a second to ten seconds
+      at += std::chrono::milliseconds(100 + Rng() % 9900);
+      ++HeldLong;
+    } else if (Chance() < 0.05) {  // held back up to three ticks: later datagrams overtake it
       at += std::chrono::milliseconds(10 + Rng() % 80);
       ++Delayed;
     }
@@ -236,13 +245,23 @@ class Lossy : public ::testing::Test {
   std::vector<std::string> Applied;
 };
 
+// The events of each session in turn: a session's first event is its own connect.
+std::vector<std::vector<std::string>> BySession(const std::vector<std::string>& events) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::string& e : events) {
+    if (e.size() > 3 && e[0] == 1 && e.substr(3) == "VorlenPlayer") out.emplace_back();
+    if (!out.empty()) out.back().push_back(e);
+  }
+  return out;
+}
+
 TEST_F(Lossy, EveryEventOnceAndInOrderThroughALossyRelay) {
   WriteFileBytes("small.map", ArenaMap("Small", 9));
   WriteFileBytes("wide.map", ArenaMap("Wide", 12));
   TServerProcess server;
   ASSERT_TRUE(server.Start({BuiltGameDir().string() + "/vorlen-server", "--port", "0", "--bots",
-                            "3", "--maps", "small.map,wide.map", "--seed", "3", "--scorelimit", "2",
-                            "--bot-skill", "5", "--timeout", "5", "--event-log", "events.log"}));
+                            "3", "--maps", "small.map,wide.map", "--seed", "3", "--scorelimit", "4",
+                            "--bot-skill", "5", "--timeout", "3", "--event-log", "events.log"}));
   const uint16_t port = server.Port();
   ASSERT_NE(port, 0) << server.Log;
 
@@ -261,26 +280,34 @@ TEST_F(Lossy, EveryEventOnceAndInOrderThroughALossyRelay) {
 
   const auto start = Clock::now();
   auto next = start;
-  bool connected = false, fellBack = false;
-  int maps = 0;
+  bool connected = false;
+  int fallBacks = 0, maps = 0;
+  double fellBackAt = 0;
+  size_t rejoinedAt = 0;  // where the second session's events begin in Applied
   uint8_t lastMap = 0;
-  std::vector<std::string> expected;
+  const std::string who = "127.0.0.1:" + std::to_string(relay.ServerSidePort);
   auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-  // 12 s at 10 %, 15 s at 30 %, then up to 10 s without loss for what is still on its way.
-  while (seconds() < 37) {
-    if (seconds() >= 12) relay.Loss = 0.3;
-    if (seconds() >= 27 && expected.empty()) {
-      relay.Loss = 0;
-      expected = Emitted("127.0.0.1:" + std::to_string(relay.ServerSidePort));
-    }
-    if (!expected.empty() && Applied.size() >= expected.size()) break;
+  // 8 s at 10 % loss; 12 s at 30 % with some datagrams ten seconds late; 4 s in which
+  // nothing passes (the server's time-out is 3 s); 10 % again while the client rests, is
+  // told to reconnect and comes back; from 52 s no loss and no new delay, and 10 s more
+  // for every copy still held back to arrive (and be refused).
+  while (seconds() < 62) {
+    const double t = seconds();
+    relay.Loss = t < 8 ? 0.1 : t < 20 ? 0.3 : t < 52 ? 0.1 : 0;
+    relay.LongDelay = t >= 8 && t < 52 ? 0.015 : 0;
+    relay.Blackout = t >= 20 && t < 24;
     auto now = Clock::now();
     if (now >= next) {
       next += std::chrono::milliseconds(30);
       ClientTick();
       zed.Step();
       if (ConnState == csConnected) connected = true;
-      if (connected && ConnState != csConnected) fellBack = true;
+      if (connected && ConnState != csConnected) {
+        ++fallBacks;
+        fellBackAt = t;
+        rejoinedAt = Applied.size();
+        connected = false;
+      }
       if (MapId != lastMap && MapId != 0) ++maps, lastMap = MapId;
     }
     pollfd fds[3] = {
@@ -291,23 +318,32 @@ TEST_F(Lossy, EveryEventOnceAndInOrderThroughALossyRelay) {
   }
   SendDisconnect();
   EXPECT_EQ(server.Stop(), 0);
-  const std::vector<std::string> all = Emitted("127.0.0.1:" + std::to_string(relay.ServerSidePort));
+  const std::vector<std::vector<std::string>> emitted = BySession(Emitted(who));
 
-  ASSERT_TRUE(connected);
-  EXPECT_FALSE(fellBack) << "the client went back to connecting";
-  ASSERT_FALSE(expected.empty());
-  ASSERT_GE(Applied.size(), expected.size()) << "not everything arrived";
-  EXPECT_EQ(std::vector<std::string>(Applied.begin(), Applied.begin() + long(expected.size())),
-            expected);
-  // Nothing beyond what was emitted, nothing twice.
-  ASSERT_LE(Applied.size(), all.size());
-  EXPECT_EQ(Applied, std::vector<std::string>(all.begin(), all.begin() + long(Applied.size())));
+  ASSERT_TRUE(connected) << "the client is not in the game at the end";
+  EXPECT_EQ(fallBacks, 1) << "the client went back to connecting other than for the rejoin";
+  // Silent from 20 s, timed out at 23 s; not told to reconnect while copies of its old
+  // session's datagrams may still reach it.
+  EXPECT_GT(fellBackAt, 23 + 10) << "told to reconnect before its old session's copies expired";
+  EXPECT_NE(server.Log.find("VorlenPlayer timed out"), std::string::npos) << server.Log;
+  ASSERT_EQ(emitted.size(), 2u) << "two sessions from the same address and port";
+  const std::vector<std::string> first(Applied.begin(), Applied.begin() + long(rejoinedAt));
+  const std::vector<std::string> second(Applied.begin() + long(rejoinedAt), Applied.end());
+  // The first session: what arrived before the time-out, in order, nothing twice; the events
+  // still queued when it timed out are lost with it.
+  ASSERT_LE(first.size(), emitted[0].size());
+  EXPECT_EQ(first, std::vector<std::string>(emitted[0].begin(), emitted[0].begin() + long(first.size())));
+  EXPECT_GT(first.size(), emitted[0].size() / 2);
+  // The second: everything, once and in order, though copies of the first session's batches
+  // arrived late at the same address and port.
+  EXPECT_EQ(second, emitted[1]);
 
-  // The run saw what it was meant to: loss, repeats and reordering, a map change, and every
-  // kind of event the players made.
+  // The run saw what it was meant to: loss, repeats, reordering and long delays, a map
+  // change, and every kind of event the players made.
   EXPECT_GT(relay.Lost, 100);
   EXPECT_GT(relay.Repeated, 10);
   EXPECT_GT(relay.Delayed, 10);
+  EXPECT_GT(relay.HeldLong, 20);
   EXPECT_GE(maps, 2) << server.Log;
   int kinds[10] = {};
   for (const std::string& e : Applied) ++kinds[uint8_t(e[0]) % 10];

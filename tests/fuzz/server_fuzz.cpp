@@ -143,6 +143,13 @@ void CheckMessage(const sockaddr_in& to, const std::string& d, std::vector<std::
       Check(r.Byte() != 0, "snapshot of map 0");
       const int n = r.Byte();
       Check(n <= MaxSlots, "too many players");
+      if (n == 0) {  // a proof of address: no pickups, the slot it would get, nothing more
+        Check(r.Byte() == 0, "a proof with pickups");
+        const uint8_t hint = r.Byte();
+        Check(hint >= 1 && hint <= MaxSlots, "proof's slot");
+        Check(d.size() == 7, "a proof of another length");
+        break;
+      }
       bool seen[MaxSlots + 1] = {};
       for (int i = 0; i < n; ++i) {
         const uint8_t slot = r.Byte(), state = r.Byte();
@@ -221,9 +228,13 @@ void OnSend(const sockaddr_in& to, const uint8_t* data, int len) {
   Outbox.emplace_back(to, std::string(reinterpret_cast<const char*>(data), size_t(len)));
 }
 
+// A model learns its slot from the first event queued for it (its own connect).
 void OnQueued(int slot, const std::string& event) {
-  for (TModel& m : Model)
-    if (m.Connected && m.Slot == slot) m.Expected.push_back(event);
+  for (TModel& m : Model) {
+    if (!m.Connected || Slots[slot].Bot || !Same(Slots[slot].Peer, m.Addr)) continue;
+    if (m.Slot == 0) m.Slot = slot;
+    if (m.Slot == slot) m.Expected.push_back(event);
+  }
 }
 
 // The client's rules on one datagram from the server.
@@ -234,16 +245,11 @@ void Receive(TModel& m, const std::string& d) {
     TParse r{d};
     m.Tick = r.Word();
     m.ServerMapId = r.Byte();
-    if (!m.Connected) {
+    if (!m.Connected) {  // the first snapshot is the proof: the slot comes with its echo
       m.Restart();
       m.Connected = true;
-      // The own block's slot: the last six bytes begin with it.
-      m.Slot = uint8_t(d[d.size() - 6]);
       m.Tick = uint16_t(uint8_t(d[1]) | uint8_t(d[2]) << 8);
       m.ServerMapId = uint8_t(d[3]);
-      // Whatever the server queued for this slot before the first snapshot arrived.
-      for (const std::string& e : Slots[m.Slot].Delivery.InFlight) m.Expected.push_back(e);
-      for (const std::string& e : Slots[m.Slot].Delivery.Queue) m.Expected.push_back(e);
     }
     return;
   }
@@ -379,7 +385,8 @@ void Tick() {
   for (TModel& m : Model) Speak(m);
   // A model whose slot went (time-out, a forged disconnect) starts over when told so.
   for (TModel& m : Model)
-    if (m.Connected && (!Slots[m.Slot].Used || !Same(Slots[m.Slot].Peer, m.Addr))) m.Tainted = true;
+    if (m.Connected && m.Slot != 0 && (!Slots[m.Slot].Used || !Same(Slots[m.Slot].Peer, m.Addr)))
+      m.Tainted = true;
   CheckSlots();
 }
 
@@ -512,10 +519,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // A clean network until every model has caught up.
+  // A clean network until every model has caught up, and no more wins: every map message
+  // holds the events back for the life of a late copy, and a map that ended sooner than
+  // that would hold them again.
   for (TModel& m : Model) m.DropIn = m.DropOut = m.DelayIn = m.Silent = 0, m.RepeatIn = false;
+  Config.ScoreLimit = 0;
   int ticks = 0;
-  while (ticks++ < 600 && !Settled()) Tick();
+  while (ticks++ < 2000 && !Settled()) Tick();  // two holds of late copies and more
   for (const TModel& m : Model) {
     if (!m.Connected || m.Tainted) continue;
     Check(m.Applied == m.Expected, "a client did not get every event emitted for it");

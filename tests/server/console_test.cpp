@@ -54,8 +54,10 @@ TEST_F(Console, SayComesUnderTheServersOwnName) {
   Run("say Back again");
   Pump({&c}, LateCopyTicks + 6);
   EXPECT_EQ(c.MapsReceived, maps + 1);
-  ASSERT_FALSE(c.Applied.empty());
-  const std::string& said = c.Applied.back();
+  std::string said;  // the bots frag each other meanwhile
+  for (const std::string& e : c.Applied)
+    if (e[0] == 4) said = e;
+  ASSERT_FALSE(said.empty());
   EXPECT_EQ(said.substr(2), "Back again");
   EXPECT_EQ(RosterName(c, uint8_t(said[1])), "Server");
   EXPECT_FALSE(Slots[uint8_t(said[1])].Used);
@@ -85,6 +87,8 @@ TEST_F(Console, KickTellsTheClientToReconnectAndRefusesItsAddressForAMinute) {
   again.Send(Connect("Ada"));
   Tick({&again});
   EXPECT_TRUE(again.Saw(110));
+  again.SendUpdate(0);  // echoes the proof: in the game again
+  Tick({&again});
 
   // It retries once a second, as the client does, for the whole minute: its refusals are
   // summed into a line every few seconds, not one line a try.
@@ -154,8 +158,8 @@ TEST_F(Console, StatusHelpQuitAndTheRest) {
   TClientSock c(Port);
   uint8_t self = Join(c, "Ada");
   std::string status = Run("status");
-  // Joining took the client a map exchange and its wait for late copies: two seconds.
-  EXPECT_EQ(status.rfind("\"Vorlen server\", map First, 0:02 played, score limit 20\n", 0), 0u)
+  // Joining took the client a map exchange and its wait for late copies: ten seconds.
+  EXPECT_EQ(status.rfind("\"Vorlen server\", map First, 0:10 played, score limit 20\n", 0), 0u)
       << status;
   EXPECT_NE(status.find("   1 Bot Ansgar"), std::string::npos) << status;
   char line[64];

@@ -19,6 +19,7 @@ struct TFaultCase {
   int MapChangeAt;  // tick of the scenario at which the next map starts, -1 for none
   int Maps;         // map messages Alpha takes during the scenario, -1: any number
   bool Wraps;       // the batch numbers run out and start again
+  bool GivesUp;     // the client takes a forged batch: the batch in flight may be given up
   // Before the server's poll of tick i: what Alpha sends besides its update.
   std::function<void(Delivery&, int i)> Before;
   // What the server sent Alpha in tick i, to be changed in place; the copies the case
@@ -30,7 +31,8 @@ void PrintTo(const TFaultCase& c, std::ostream* os) {
   *os << c.Name;
 }
 
-constexpr int ScenarioTicks = 420;
+// Long enough for a wrap: the last numbers' copies, then the new map message's, expire.
+constexpr int ScenarioTicks = 180 + 3 * int(LateCopyTicks);
 constexpr int ChatUntil = 250;  // a line every nine ticks stays within the chat allowance
 
 bool IsCode(const std::string& d, uint8_t code) {
@@ -97,7 +99,19 @@ TEST_P(Delivery, EveryEventArrivesOnceAndInOrder) {
   int chats = 0;
   for (const std::string& e : emitted) chats += e[0] == 4;
   ASSERT_EQ(chats, said) << "the server emitted every line said";
-  EXPECT_EQ(A->Applied, emitted);
+  if (fault.GivesUp) {
+    // Never twice, never out of order: what is missing is one run of at most a batch.
+    size_t head = 0, tail = 0;
+    while (head < A->Applied.size() && head < emitted.size() && A->Applied[head] == emitted[head])
+      ++head;
+    while (tail < A->Applied.size() - head && tail < emitted.size() - head &&
+           A->Applied[A->Applied.size() - 1 - tail] == emitted[emitted.size() - 1 - tail])
+      ++tail;
+    EXPECT_EQ(head + tail, A->Applied.size());
+    EXPECT_LE(emitted.size() - A->Applied.size(), size_t(MaxEventsPerBatch));
+  } else {
+    EXPECT_EQ(A->Applied, emitted);
+  }
   EXPECT_EQ(B->Applied, Emitted(*B));
   if (fault.MapChangeAt >= 0) {
     EXPECT_NE(A->MapId, firstMap);
@@ -118,8 +132,8 @@ void LoseBatches(std::vector<std::string>& got, int i, int from, int ticks) {
 }
 
 const TFaultCase Cases[] = {
-    {"Nothing", -1, 0, false, nullptr, nullptr},
-    {"LateDuplicateMapRequest", -1, 0, false,
+    {"Nothing", -1, 0, false, false, nullptr, nullptr},
+    {"LateDuplicateMapRequest", -1, 0, false, false,
      [](Delivery& t, int i) {
        // A request answering a snapshot from long ago, and one from a client that already
        // confirmed the map, while a batch is on its way.
@@ -127,27 +141,27 @@ const TFaultCase Cases[] = {
        if (i == 31) t.A->Send(Update(t.A->Tick, 0, 15, 0, 0, t.A->EventSeq));
      },
      [](Delivery&, int i, std::vector<std::string>& got) { LoseBatches(got, i, 27, 7); }},
-    {"ForgedAcknowledgement65535WhileABatchIsInFlight", -1, 0, false,
+    {"ForgedAcknowledgement65535WhileABatchIsInFlight", -1, 0, false, false,
      [](Delivery& t, int i) {
        if (i == 30) t.A->Send(Update(t.A->Tick, 0, 0, 0, 0, 65535));
      },
      [](Delivery&, int i, std::vector<std::string>& got) { LoseBatches(got, i, 27, 7); }},
-    {"AcknowledgementOfABatchNeverSentWhileOneIsInFlight", -1, 0, false,
+    {"AcknowledgementOfABatchNeverSentWhileOneIsInFlight", -1, 0, false, false,
      [](Delivery& t, int i) {
        if (i >= 30 && i < 33) t.A->Send(Update(t.A->Tick, 0, 0, 0, 0, uint16_t(t.A->EventSeq + 2)));
      },
      [](Delivery&, int i, std::vector<std::string>& got) { LoseBatches(got, i, 27, 7); }},
-    {"AcknowledgementOfABatchNeverSent", -1, 0, false,
+    {"AcknowledgementOfABatchNeverSent", -1, 0, false, false,
      [](Delivery& t, int i) {
        if (i == 40) t.A->Send(Update(t.A->Tick, 0, 0, 0, 0, uint16_t(t.A->EventSeq + 1)));
      },
      nullptr},
-    {"ForgedBatch65535TakenByTheClient", -1, 1, false, nullptr,
+    {"ForgedBatch65535TakenByTheClient", -1, 1, false, true, nullptr,
      [](Delivery&, int i, std::vector<std::string>& got) {
        LoseBatches(got, i, 28, 4);
        if (i == 30) got.push_back(std::string("\x6d\xff\xff\x00", 4));
      }},
-    {"LossOfTheMapMessage", 20, 1, false, nullptr,
+    {"LossOfTheMapMessage", 20, 1, false, false, nullptr,
      [](Delivery& t, int, std::vector<std::string>& got) {
        if (t.Kept.empty())
          for (const std::string& d : got)
@@ -158,22 +172,24 @@ const TFaultCase Cases[] = {
          t.Late.emplace_back(1 << 30, "");  // marks the first copy as lost
        }
      }},
-    {"LateCopyOfThePreviousMapsBatch", 60, 1, false, [](Delivery&, int) {},
+    {"LateCopyOfThePreviousMapsBatch", 60, 1, false, false, [](Delivery&, int) {},
      [](Delivery& t, int i, std::vector<std::string>& got) {
        for (const std::string& d : got)
          if (IsCode(d, 109) && i < 60) t.Kept.push_back(d);
        if (i == 140 || i == 300)
          for (const std::string& d : t.Kept) got.push_back(d);
      }},
-    {"MapChangeWithABatchInFlight", 40, 1, false, nullptr,
+    {"MapChangeWithABatchInFlight", 40, 1, false, false, nullptr,
      [](Delivery&, int i, std::vector<std::string>& got) { LoseBatches(got, i, 36, 9); }},
-    {"EveryDatagramTwiceTheSecondCopyLate", 40, -1, false, nullptr,
+    {"EveryDatagramTwiceTheSecondCopyLate", 40, -1, false, false, nullptr,
      [](Delivery& t, int i, std::vector<std::string>& got) {
-       // Map messages included: a late copy of one sets the client's number back.
+       // Map messages included, up to ten seconds late: a late copy of one would set the
+       // client's number back.
        for (const std::string& d : got)
-         if (!d.empty() && d[0] != char(110)) t.Late.emplace_back(i + 3 + i % 40, d);
+         if (!d.empty() && d[0] != char(110))
+           t.Late.emplace_back(i + 3 + i * 37 % int(LateCopyTicks - 4), d);
      }},
-    {"BatchNumbersWrapAt65535", -1, 1, true,
+    {"BatchNumbersWrapAt65535", -1, 1, true, false,
      [](Delivery& t, int i) {
        // The numbering as it stands after a long game: the client has applied up to its
        // own number, and the server goes on from just below the end.
@@ -181,7 +197,7 @@ const TFaultCase Cases[] = {
        if (!t.Done && i >= 10 && !d.InFlightOpen) d.LastSeq = 65533, t.Done = true;
      },
      nullptr},
-    {"WrapWithEveryOtherBatchLost", 90, -1, true,
+    {"WrapWithEveryOtherBatchLost", 90, -1, true, false,
      [](Delivery& t, int i) {
        TDelivery& d = Slots[t.SA].Delivery;
        if (!t.Done && i >= 10 && !d.InFlightOpen) d.LastSeq = 65530, t.Done = true;

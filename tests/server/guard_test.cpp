@@ -57,6 +57,7 @@ class Guard : public ServerFixture {
     Start(config);
     ServerClose();
     Sent.clear();
+    Proved = 0;
     ServerSendHook = RecordSend;
   }
   void TearDown() override {
@@ -68,10 +69,23 @@ class Guard : public ServerFixture {
     std::memcpy(&Packet[1], d.data(), d.size());
     ServerHandleDatagram(int(d.size()), from);
   }
-  // Datagrams sent to ip other than snapshots.
+  // Every proof sent since the last call is answered from its address and port, as the
+  // client's first update answers it.
+  static void ProveAll() {
+    for (size_t i = Proved; i < Sent.size(); ++i)
+      if (IsProof(Sent[i].second)) Feed(ProofAnswer(Sent[i].second), Sent[i].first);
+    Proved = Sent.size();
+  }
+  static void JoinOffline(const std::string& name, const sockaddr_in& from) {
+    Feed(Connect(name), from);
+    ProveAll();
+  }
+  static inline size_t Proved = 0;
+  // Short answers sent to ip: reconnect, wrong version, server full.
   static int AnswersTo(const char* ip) {
     int n = 0;
-    for (const auto& [to, d] : Sent) n += to.sin_addr.s_addr == inet_addr(ip) && d[0] != char(110);
+    for (const auto& [to, d] : Sent)
+      n += to.sin_addr.s_addr == inet_addr(ip) && d[0] >= char(111) && d[0] <= char(113);
     return n;
   }
   static int Humans() {
@@ -103,6 +117,7 @@ TEST_F(Guard, AConnectBurstFromOneAddressTakesAHandfulOfSlots) {
   std::string log = LogOf(80, [] {
     for (int i = 0; i < 1000; ++i)
       Feed(Connect("Flood" + std::to_string(i)), Peer("127.0.0.9", uint16_t(20000 + i)));
+    ProveAll();
   });
   EXPECT_EQ(Humans(), 4);
   EXPECT_EQ(AnswersTo("127.0.0.9"), 0) << "the refused were not answered";
@@ -114,7 +129,7 @@ TEST_F(Guard, AConnectBurstFromOneAddressTakesAHandfulOfSlots) {
 
   // Another household still gets in, and the first one's refusals are answered again after
   // a while: "server full" for this address.
-  Feed(Connect("Neighbour"), Peer("127.0.0.10", 30000));
+  JoinOffline("Neighbour", Peer("127.0.0.10", 30000));
   EXPECT_EQ(Humans(), 5);
   Sent.clear();
   Feed(Connect("Again"), Peer("127.0.0.9", 21000));
@@ -129,7 +144,7 @@ TEST_F(Guard, TheHostMayAllowMorePlayersFromOneAddress) {
   // Connects at the pace of real clients' retries: one a second from each of eight.
   for (int round = 0; round < 4; ++round) {
     for (int i = 0; i < 8; ++i)
-      Feed(Connect(std::string(3, char('P' + i))), Peer("127.0.0.9", uint16_t(20000 + i)));
+      JoinOffline(std::string(3, char('P' + i)), Peer("127.0.0.9", uint16_t(20000 + i)));
     for (int t = 0; t < 33; ++t) ServerTick();
   }
   EXPECT_EQ(Humans(), 6);
@@ -138,7 +153,7 @@ TEST_F(Guard, TheHostMayAllowMorePlayersFromOneAddress) {
 TEST_F(Guard, AChatFloodIsCutToFourLinesASecondAndCountedOnce) {
   StartOffline();
   sockaddr_in p = Peer("127.0.0.5", 4000);
-  Feed(Connect("Chatty"), p);
+  JoinOffline("Chatty", p);
   std::string log = LogOf(100, [&] {
     for (int i = 0; i < 50; ++i) Feed(Chat("spam " + std::to_string(i)), p);
   });
@@ -164,8 +179,8 @@ TEST_F(Guard, RefusalsAllocateNothing) {
   TServerConfig config;
   config.MaxPlayers = 1;
   StartOffline(config);
+  JoinOffline("Host", Peer("127.0.0.5", 4000));
   ServerSendHook = nullptr;
-  Feed(Connect("Host"), Peer("127.0.0.5", 4000));
   const std::string connect = Connect("Nobody"), wrongVersion = Connect("Old", 0, 23);
   const std::string update = Update(0, 0, 0, 0, 0, 0), chat = Chat("hi");
   const std::string shortChat("\x69\x50hi", 4);
@@ -186,8 +201,10 @@ TEST_F(Guard, RefusalsAllocateNothing) {
 TEST_F(Guard, MessagesOfTheWrongShapeAreIgnoredWhole) {
   StartOffline();
   sockaddr_in p = Peer("127.0.0.5", 4000);
-  Feed(Connect("Ann"), p);
+  JoinOffline("Ann", p);
   ASSERT_EQ(Humans(), 1);
+  Sent.clear();
+  Proved = 0;
   const int slot = SlotOf(p);
   ASSERT_NE(slot, 0);
   const uint16_t x = Slots[slot].X;
@@ -215,7 +232,7 @@ TEST_F(Guard, MessagesOfTheWrongShapeAreIgnoredWhole) {
   }
   EXPECT_EQ(Sent.size(), 0u) << "no answer to any of them";
   // NUL bytes inside a well-formed name or chat are left out.
-  Feed(Connect(std::string("C\0d", 3)), Peer("127.0.0.7", 6000));
+  JoinOffline(std::string("C\0d", 3), Peer("127.0.0.7", 6000));
   EXPECT_EQ(Slots[SlotOf(Peer("127.0.0.7", 6000))].Name, "Cd");
   Feed(Chat(std::string("\0\0ok", 4)), p);
   EXPECT_EQ(Slots[slot].Delivery.Queue.back(), std::string({char(4), char(slot)}) + "ok");
@@ -224,7 +241,7 @@ TEST_F(Guard, MessagesOfTheWrongShapeAreIgnoredWhole) {
 TEST_F(Guard, TheLogShowsControlAndHighBytesEscaped) {
   StartOffline();
   std::string log = LogOf(1, [] {
-    Feed(Connect("\x1b[2J\xc3\xa9\\"), Peer("127.0.0.5", 4000));
+    JoinOffline("\x1b[2J\xc3\xa9\\", Peer("127.0.0.5", 4000));
     Feed(Chat("bell\a"), Peer("127.0.0.5", 4000));
   });
   EXPECT_NE(log.find("\\x1b[2J\\xc3\\xa9\\\\ connected from 127.0.0.5:4000"), std::string::npos)

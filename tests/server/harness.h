@@ -149,6 +149,14 @@ inline std::string Update(uint16_t tick, uint16_t angle, uint8_t action, uint16_
 inline std::string Chat(const std::string& text) {
   return char(105) + Str(text);
 }
+// A proof is a snapshot of 7 bytes: 110, the tick word, the map id, no players, no
+// pickups, the slot it would get. The client's first update echoes its tick word.
+inline bool IsProof(const std::string& d) {
+  return d.size() == 7 && uint8_t(d[0]) == 110 && d[4] == 0 && d[5] == 0;
+}
+inline std::string ProofAnswer(const std::string& proof) {
+  return Update(uint16_t(uint8_t(proof[1]) | uint8_t(proof[2]) << 8), 0, 15, 0, 0, 0);
+}
 
 // One player's end of the conversation: it remembers what a client remembers (the latest
 // snapshot's tick, the event numbering) and applies batches by the client's rule.
@@ -162,8 +170,18 @@ class TClientSock {
     bind(Fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     Server = a;
     Server.sin_port = htons(serverPort);
+    Living().push_back(this);
   }
-  ~TClientSock() { close(Fd); }
+  ~TClientSock() {
+    close(Fd);
+    std::erase(Living(), this);
+  }
+  // Every test client that exists now, so that those in the game can answer while another
+  // one waits out a join.
+  static std::vector<TClientSock*>& Living() {
+    static std::vector<TClientSock*> all;
+    return all;
+  }
   TClientSock(const TClientSock&) = delete;
 
   void Send(const std::string& d) {
@@ -288,7 +306,8 @@ class ServerFixture : public ::testing::Test {
     ServerTick();
     for (TClientSock* c : clients) c->Take(c->Drain(50), dropBatches);
   }
-  // Connects a client and runs the map exchange until it holds the map in play.
+  // Connects a client (its first update echoes the proof) and runs the map exchange until
+  // it holds the map in play.
   uint8_t Join(TClientSock& c, const std::string& name, uint8_t team = 0) {
     c.Send(Connect(name, team));
     Tick({&c});
@@ -298,10 +317,16 @@ class ServerFixture : public ::testing::Test {
     }
     c.SendUpdate(0);  // shows the server that the map is in
     Tick({&c});
-    // No batch follows a map message before its late copies would have arrived.
+    // No batch follows a map message before its late copies would have arrived; the
+    // players already in answer meanwhile, as real clients do, and do not time out.
     for (uint32_t i = 0; i < LateCopyTicks; ++i) {
-      c.SendUpdate(0);
-      Tick({&c});
+      std::vector<TClientSock*> in;
+      for (TClientSock* o : TClientSock::Living())
+        if (o == &c || (o->HaveSnap && o->Snap.Players.size() > 0)) in.push_back(o);
+      for (TClientSock* o : in) o->SendUpdate(0);
+      PollServer();
+      ServerTick();
+      for (TClientSock* o : in) o->Take(o->Drain(50));
     }
     return c.Snap.Self;
   }

@@ -48,8 +48,11 @@ TEST_F(Process, CommandsThroughAPipeReachTheClients) {
   server.Write("status\n");
   EXPECT_TRUE(server.WaitFor("   1 Bot Ansgar")) << server.Log;
   server.Write("say Through the pipe\n");
+  // The line waits for the client's first map message to be safe from late copies, then
+  // for the fresh one that names the Server slot: ten seconds each.
   ASSERT_TRUE(PlayUntil(
-      c, [&] { return !c.Applied.empty() && c.Applied.back().substr(2) == "Through the pipe"; }));
+      c, [&] { return !c.Applied.empty() && c.Applied.back().substr(2) == "Through the pipe"; },
+      25000));
   server.Write("map next\n");
   ASSERT_TRUE(PlayUntil(c, [&] { return c.ServerMapId != map && c.MapId == c.ServerMapId; }));
   server.Write("kick " + std::to_string(c.Snap.Self) + "\n");

@@ -28,16 +28,29 @@ TEST_F(Protocol, RefusesAnotherVersionAndAFullServer) {
   // The refusal names the version the server speaks.
   EXPECT_EQ(UsedCount(), 1);
 
+  // A connect is answered with a proof only: no slot until an update echoes it.
   first.Send(Connect("First"));
   Tick({&first});
   ASSERT_TRUE(first.HaveSnap);
-  EXPECT_EQ(first.Snap.Self, 2);  // the bot holds slot 1
+  EXPECT_EQ(first.Codes, (std::vector<uint8_t>{110}));
+  EXPECT_TRUE(first.Snap.Players.empty());
+  EXPECT_EQ(first.Snap.Self, 2);  // the slot it would get: the bot holds slot 1
+  EXPECT_EQ(UsedCount(), 1);
+  first.SendUpdate(0);
+  Tick({&first});
+  EXPECT_EQ(first.Snap.Self, 2);
+  EXPECT_EQ(first.Snap.Players.size(), 2u);
 
-  // The bot makes room for the second human; with humans in every slot the third is refused.
+  // The bot makes room for the second human once it has proved its address; with humans in
+  // every slot the third is refused.
   second.Send(Connect("Second"));
   Tick({&second});
   ASSERT_TRUE(second.HaveSnap);
+  EXPECT_TRUE(Slots[1].Bot);
+  second.SendUpdate(0);
+  Tick({&second});
   EXPECT_EQ(second.Snap.Self, 1);
+  EXPECT_FALSE(Slots[1].Bot);
   third.Send(Connect("Third"));
   Tick({&third});
   EXPECT_TRUE(third.Saw(113));
@@ -65,14 +78,17 @@ TEST_F(Protocol, AnswersTheMapRequestWithTheMapInPlay) {
   Tick({&c});
   ASSERT_TRUE(c.HaveSnap);
   ASSERT_NE(c.ServerMapId, 0);
-  EXPECT_EQ(c.MapsReceived, 0);  // nothing is sent before it is asked for
+  EXPECT_EQ(c.MapsReceived, 0);  // nothing but the proof before the address is shown
 
-  c.SendUpdate(0);  // MapId differs: the update carries action 15
+  c.SendUpdate(0);  // echoes the proof; MapId differs, so it carries action 15
   Tick({&c});
   ASSERT_EQ(c.MapsReceived, 1);
   EXPECT_EQ(c.Map.Id, c.ServerMapId);
   EXPECT_EQ(c.Map.Name, "First");
-  EXPECT_EQ(c.Map.Seq, 0);
+  // The session's first number is secret: not 0, below 32768.
+  EXPECT_EQ(c.Map.Seq, Slots[c.Snap.Self].Delivery.LastSeq);
+  EXPECT_GT(c.Map.Seq, 0);
+  EXPECT_LT(c.Map.Seq, 32768);
   EXPECT_EQ(c.Map.ScoreLimit, 20);
   EXPECT_EQ(c.Map.Teams, 0);
   // The rows are the file's own, ring pickup included: the client numbers it before it
@@ -154,7 +170,7 @@ TEST_F(Protocol, EventsSurviveEveryOtherBatchLostAcrossAMapChange) {
   uint8_t firstMap = a.MapId;
   // A line every nine ticks stays within the chat allowance; the new map holds its first
   // batch back for a while, so the run goes on long enough for all of them.
-  for (int i = 0; i < 260; ++i) {
+  for (int i = 0; i < 260 + int(LateCopyTicks); ++i) {
     if (i % 9 == 0 && i < 200) {
       std::string text = "line " + std::to_string(i);
       b.Send(Chat(text));
@@ -212,6 +228,7 @@ TEST_F(Protocol, TimesOutASilentClientAndTellsTheOthers) {
   TClientSock a(Port), quiet(Port);
   Join(a, "Alpha");
   uint8_t sq = Join(quiet, "Quiet");
+  const uint16_t lastSeq = Slots[sq].Delivery.LastSeq;
   Config.TimeoutSeconds = 1;  // 33 ticks, once both are in
   Settle({&a});
   for (int i = 0; i < 40; ++i) {
@@ -223,13 +240,32 @@ TEST_F(Protocol, TimesOutASilentClientAndTellsTheOthers) {
   EXPECT_EQ(a.Applied, (std::vector<std::string>{std::string({char(3), char(sq)})}));
   EXPECT_TRUE(Slots[a.Snap.Self].Used);  // the one that kept talking stays
 
-  // Back from its silence, the dropped client is told to connect again.
+  // Back from its silence, the dropped client hears nothing while copies of its session's
+  // messages may still be on their way (it must not start over meanwhile), then it is told
+  // to connect again.
   quiet.Drain(0);
   quiet.Codes.clear();
+  quiet.SendUpdate(0);
+  quiet.Send(Connect("Quiet"));
+  PollServer();
+  quiet.Take(quiet.Drain(50));
+  EXPECT_TRUE(quiet.Codes.empty());
+  for (uint32_t i = 0; i < LateCopyTicks; ++i) {
+    a.SendUpdate(0);
+    Tick({&a});
+  }
   quiet.SendUpdate(0);
   PollServer();
   quiet.Take(quiet.Drain());
   EXPECT_EQ(quiet.Codes, (std::vector<uint8_t>{111}));
+  // Its next session's numbers go on from the old one's: a late batch of the old session
+  // is refused by the client in the new.
+  quiet.HaveSnap = false;
+  quiet.Snap = TSnap{};
+  quiet.MapId = quiet.ServerMapId = 0;
+  quiet.EventSeq = 0;
+  Join(quiet, "Quiet");
+  EXPECT_EQ(quiet.Map.Seq, lastSeq);
 }
 
 TEST_F(Protocol, AStoppingServerSendsItsPlayersToReconnect) {
@@ -256,13 +292,20 @@ TEST_F(Protocol, SenderIdentityIsAddressAndPort) {
     stranger.Take(stranger.Drain());
     EXPECT_EQ(stranger.Codes, (std::vector<uint8_t>{111}));
   }
-  // A disconnect from a stranger changes nothing; from the player it frees the slot.
+  // A disconnect from a stranger changes nothing. One from the player's address and port
+  // that is followed by updates answering later snapshots was not the player's (a forger
+  // who guessed the port); one followed by silence frees the slot within two seconds.
   stranger.Send(std::string(1, char(103)));
   PollServer();
   EXPECT_TRUE(Slots[sa].Used);
-  a.Send(std::string(1, char(103)));
-  PollServer();
-  EXPECT_FALSE(Slots[sa].Used);
+  for (bool forged : {true, false}) {
+    a.Send(std::string(1, char(103)));
+    for (int i = 0; i < 67 && Slots[sa].Used; ++i) {
+      if (forged) a.SendUpdate(0);
+      Tick({&a});
+    }
+    EXPECT_EQ(Slots[sa].Used, forged);
+  }
 }
 
 TEST_F(Protocol, ChatAndJoinsReachEveryone) {
@@ -333,17 +376,14 @@ TEST_F(Protocol, GarbageFromAnywhereBreaksNothing) {
     if (n % 50 == 0) ServerTick();
     ASSERT_LE(UsedCount(), 6);
   }
-  int humans = 0;
   for (int i = 1; i <= MaxSlots; ++i) {
     if (!Slots[i].Used) continue;
-    humans += !Slots[i].Bot;
     EXPECT_LE(Slots[i].Name.size(), 32u);
     EXPECT_LE(Slots[i].Team, 3);
     if (Slots[i].State == psAlive) {
       EXPECT_TRUE(IsFreeSpot(Slots[i].X, Slots[i].Y)) << i;
     }
   }
-  EXPECT_GT(humans, 0);  // some of it was a good connect
 }
 
 }  // namespace

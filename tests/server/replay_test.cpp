@@ -93,7 +93,7 @@ TEST_F(Replay, ARecordedBotMatchIsReplayedTickForTick) {
   for (int i = 0; i < 600; ++i) {
     live.SendUpdate(0);
     Tick({&live});
-    liveSnaps[live.Snap.Tick] = live.Snap;
+    liveSnaps[TickWord] = live.Snap;  // the session's own words carry a secret offset
   }
   std::vector<std::filesystem::path> files = FilesIn("rec");
   ASSERT_EQ(files.size(), 1u);
@@ -107,7 +107,7 @@ TEST_F(Replay, ARecordedBotMatchIsReplayedTickForTick) {
   uint16_t last = liveSnaps.rbegin()->first;
   for (int i = 0; i < 800 && !replayed.count(last); ++i) {
     Step(watch);
-    if (watch.Snap.MapId == watch.MapId) replayed[watch.Snap.Tick] = watch.Snap;
+    if (watch.Snap.MapId == watch.MapId) replayed[TickWord] = watch.Snap;  // the shown tick's
     const TEntry* me = watch.Snap.Find(self);
     ASSERT_TRUE(me && me->State == 1) << "the watcher is a spectator";
   }
@@ -159,7 +159,10 @@ TEST_F(Replay, PauseSeekSpeedAndTheLoop) {
   Step(c);
   int x = WalkerX(c);
   ASSERT_GE(x, 100);
-  EXPECT_EQ(c.Snap.Tick, 1000 + (x - 100));  // the recorded tick words
+  // The recorded tick words, with the session's secret offset, a multiple of 8: the shot
+  // spread reads the word modulo 8.
+  EXPECT_EQ(TickWord, 1000 + (x - 100));
+  EXPECT_EQ(c.Snap.Tick % 8, (1000 + (x - 100)) % 8);
   Step(c, 3);
   EXPECT_EQ(WalkerX(c), x + 3);  // the recorded pace
 

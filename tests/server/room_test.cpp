@@ -29,22 +29,41 @@ class Room : public ::testing::Test {
     TServerConfig config;
     config.Quiet = true;
     config.MaxPlayers = maxPlayers;
-    config.PerAddress = MaxSlots;  // every human of this test comes from one address
     config.Bots = bots;
     config.ScoreLimit = 0;
     config.MapFiles = {"room.map"};
     ASSERT_TRUE(ServerInit(config));
+    ServerSendHook = [](const sockaddr_in& to, const uint8_t* data, int len) {
+      std::string d(reinterpret_cast<const char*>(data), size_t(len));
+      if (IsProof(d)) Proofs.emplace_back(ntohs(to.sin_port), d);
+    };
   }
+  void TearDown() override { ServerSendHook = nullptr; }
+  static inline std::vector<std::pair<uint16_t, std::string>> Proofs;
   static sockaddr_in Peer(int n) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // Each from an address of its own: an address that holds no slot is answered four times
+    // at once and then once a second.
+    a.sin_addr.s_addr = htonl(0x7f000100u + uint32_t(n));
     a.sin_port = htons(uint16_t(40000 + n));
     return a;
   }
   static void Deliver(int n, const std::string& bytes) {
     std::memcpy(&Packet[1], bytes.data(), bytes.size());
     ServerHandleDatagram(int(bytes.size()), Peer(n));
+  }
+  // A connect, and the update that echoes its proof, as the client sends it.
+  static void Join(int n, uint8_t team) {
+    Proofs.clear();
+    Deliver(n, Connect(HumanName(n), team));
+    for (const auto& [port, proof] : Proofs)
+      if (port == 40000 + n) Deliver(n, ProofAnswer(proof));
+  }
+  // A disconnect counts once no update has answered a later snapshot for a while.
+  static void Leave(int n) {
+    Deliver(n, std::string(1, char(103)));
+    for (int t = 0; t < 60 && SlotOf(n) != 0; ++t) ServerTick();
   }
   // Built by appending: "H" + std::to_string(n) trips a false -Wrestrict warning of GCC 12.
   static std::string HumanName(int n) {
@@ -86,8 +105,8 @@ class Room : public ::testing::Test {
     for (size_t k = 0; k < count; ++k) {
       const TStep& s = steps[k];
       SCOPED_TRACE("step " + std::to_string(k + 1));
-      if (s.Op == 'j') Deliver(s.N, Connect(HumanName(s.N), s.Team));
-      if (s.Op == 'l') Deliver(s.N, std::string(1, char(103)));
+      if (s.Op == 'j') Join(s.N, s.Team);
+      if (s.Op == 'l') Leave(s.N);
       if (s.Op == 's') ToggleSpectator(SlotOf(s.N));
       if (s.Op != 'r') ServerTick();
       if (s.Op == 'r') Run(true);
@@ -201,7 +220,7 @@ TEST_F(Room, ABotChangesSidesAtOnceWhenAHumanComes) {
     if (dead) Slots[going].State = psDead, Slots[going].RespawnIn = 100;
     const uint32_t lives = Slots[going].Lives;
 
-    Deliver(1, Connect("H1", 0));
+    Join(1, 0);
     const int h1 = SlotOf(1);
     ASSERT_NE(h1, 0);
     EXPECT_EQ(Slots[h1].Team, 0);
@@ -230,17 +249,16 @@ TEST_F(Room, ABotChangesSidesAtOnceWhenAHumanComes) {
 // The others hear of it as of any player: the bot disconnects, and connects again later.
 TEST_F(Room, TheBotLeavesAndComesBackWithTheUsualEvents) {
   Start(false, 2, 1);
-  Deliver(1, Connect("H1"));
+  Join(1, 0);
   ServerTick();
   int h1 = SlotOf(1), bot = 3 - h1;
   ASSERT_TRUE(Slots[bot].Bot);
   std::string botName = Slots[bot].Name;
   Slots[h1].Delivery.Queue.clear();
-  Deliver(2, Connect("H2"));
+  Join(2, 0);
   ServerTick();
   EXPECT_EQ(SlotOf(2), bot);
-  Deliver(2, std::string(1, char(103)));
-  ServerTick();
+  Leave(2);
   const std::vector<std::string> expected = {
       std::string{char(2), char(bot)},
       std::string{char(1), char(bot), 0} + "H2",

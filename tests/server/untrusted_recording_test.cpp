@@ -252,7 +252,8 @@ TEST_F(UntrustedReplay, TheLogClientsAndStatusSeeOnlyValuesInRange) {
     map.Roster.push_back({uint8_t(s), 0, std::string(255, char('a' + s % 26))});
   TRecordingEncoder e;
   e.Begin(map);
-  for (int t = 0; t < 300; ++t) {
+  // Longer than the ten seconds that the watcher's first events wait after its map message.
+  for (int t = 0; t < 600; ++t) {
     TFrame f;
     f.Tick = uint16_t(t);
     for (int s = 1; s <= 23; ++s) f.Players.push_back({uint8_t(s), 3, 1, 0, 0, 500, 500, 0});
@@ -264,7 +265,7 @@ TEST_F(UntrustedReplay, TheLogClientsAndStatusSeeOnlyValuesInRange) {
   std::string log;
   ASSERT_TRUE(StartReplay("evil.vrec", log)) << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-  EXPECT_NE(log.find(": Evil[2027-01-01 00:00:00] Forged, 0:09, 1 slot(s)"), std::string::npos)
+  EXPECT_NE(log.find(": Evil[2027-01-01 00:00:00] Forged, 0:18, 1 slot(s)"), std::string::npos)
       << log;
 
   Port = ServerOpen();
