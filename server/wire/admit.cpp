@@ -21,6 +21,7 @@ struct TPending {
   sockaddr_in Peer;
   char Name[33];
   uint8_t NameLen, Team;
+  uint8_t SlotHint;      // the slot the latest connect would get, which its proofs name
   uint16_t Offset;
   uint32_t Since;        // tick count of the first proof
   uint16_t Words[2];     // the tick words of the latest two proofs, and their tick counts
@@ -60,7 +61,7 @@ TEnded* FindEnded(const sockaddr_in& peer) {
   return nullptr;
 }
 
-void SendProof(TPending& p, uint8_t slotHint) {
+void SendProof(TPending& p) {
   const uint16_t word = SessionTickWord(p.Offset);
   p.Words[1] = p.Words[0];
   p.Ticks[1] = p.Ticks[0];
@@ -76,7 +77,7 @@ void SendProof(TPending& p, uint8_t slotHint) {
   WriteByte(CurrentMapId);
   WriteByte(0);
   WriteByte(0);
-  WriteByte(slotHint);
+  WriteByte(p.SlotHint);
   SendToPeer(p.Peer);
 }
 
@@ -127,14 +128,15 @@ void AdmitConnect(const sockaddr_in& peer, const std::string& name, uint8_t team
   p->NameLen = uint8_t(std::min<size_t>(name.size(), 32));
   for (int i = 0; i < p->NameLen; ++i) p->Name[i] = name[size_t(i)];
   p->Team = team;
-  SendProof(*p, slotHint);
+  p->SlotHint = slotHint;
+  SendProof(*p);
 }
 
 TProof AdmitUpdate(const sockaddr_in& peer, uint16_t echo, TGrant& grant) {
   TPending* p = FindPending(peer);
   if (p == nullptr) return prStranger;
-  if (p->Wrong >= MaxWrongEchoes) return prPending;  // guessing: wait for the next proof
-  for (int i = 0; i < std::min(p->Sent, 2); ++i) {
+  // Past MaxWrongEchoes it is guessing: no echo counts until the next proof.
+  for (int i = 0; p->Wrong < MaxWrongEchoes && i < std::min(p->Sent, 2); ++i) {
     if (echo != p->Words[i]) continue;
     grant.Peer = p->Peer;
     grant.Name.assign(p->Name, p->NameLen);
@@ -148,7 +150,7 @@ TProof AdmitUpdate(const sockaddr_in& peer, uint16_t echo, TGrant& grant) {
   ++p->Wrong;
   // A late snapshot of an earlier session may have reached the client after the proof: it
   // echoes that one now. A fresh proof puts it right.
-  if (MayAnswer(peer)) SendProof(*p, 0);
+  if (MayAnswer(peer)) SendProof(*p);
   return prPending;
 }
 

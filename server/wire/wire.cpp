@@ -174,6 +174,11 @@ void HandleConnect(const sockaddr_in& peer) {
 
 // A proved connect takes its slot: the session's secret tick offset is the proof's.
 void GrantSlot(const TGrant& g) {
+  if (PlayersFrom(g.Peer) >= Config.PerAddress) {  // others from its address proved first
+    SendCode(g.Peer, msgReconnect);
+    CountRefusal(g.Peer, rfAddress);
+    return;
+  }
   int slot = FreeSlot();
   if (slot == 0 && !ServingReplay()) slot = MakeRoomForHuman(g.Team, g.Name);
   if (slot == 0) {  // filled meanwhile: the client connects again and hears that it is full

@@ -173,6 +173,34 @@ TEST_F(Guard, AChatFloodIsCutToFourLinesASecondAndCountedOnce) {
   EXPECT_EQ(Slots[slot].Delivery.Queue.back(), std::string({char(4), char(slot)}) + "later");
 }
 
+// A forger who does not see the proof guesses its tick word: each wrong echo is counted,
+// and after eight a pending connect takes no echo, the right one neither, until the next
+// proof, which the allowance sends once a second.
+TEST_F(Guard, APendingConnectTakesEightWrongEchoesAProof) {
+  StartOffline();
+  const sockaddr_in p = Peer("127.0.0.5", 4000);
+  auto latestProof = [] {
+    uint16_t word = 0;
+    for (const auto& [to, d] : Sent)
+      if (IsProof(d)) word = uint16_t(uint8_t(d[1]) | uint8_t(d[2]) << 8);
+    return word;
+  };
+  Feed(Connect("Ann"), p);
+  int proofs = 1;
+  for (int i = 0; i < 20; ++i) {
+    Feed(Update(uint16_t(latestProof() + 8), 0, 0, 0, 0, 0), p);
+    proofs = 0;
+    for (const auto& [to, d] : Sent) proofs += IsProof(d);
+  }
+  EXPECT_EQ(proofs, 4) << "the first and three fresh ones, then the allowance is spent";
+  Feed(Update(latestProof(), 0, 0, 0, 0, 0), p);
+  EXPECT_EQ(Humans(), 0) << "eight wrong echoes since the latest proof";
+  for (int t = 0; t < 33; ++t) ServerTick();
+  Feed(Update(uint16_t(latestProof() + 8), 0, 0, 0, 0, 0), p);  // brings a fresh proof
+  Feed(Update(latestProof(), 0, 0, 0, 0, 0), p);
+  EXPECT_EQ(Humans(), 1);
+}
+
 // A flood of what the server refuses costs no allocation per datagram: refused and
 // unanswered connects, strangers' updates and chat, and datagrams of the wrong shape.
 TEST_F(Guard, RefusalsAllocateNothing) {
