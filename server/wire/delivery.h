@@ -23,6 +23,9 @@
 //   keeps asking for a map it has confirmed, is brought back into step with a map message
 //   that carries the number of the batch in flight. That batch is given up, not sent again
 //   under a new number: the client may have applied it already, and would take it twice.
+// - When a session ends its address and port rest for LateCopyTicks (admit.h): no reconnect
+//   and no proof goes there, so that the client starts over only once every copy of the old
+//   session's datagrams must have arrived.
 // - Late copies of updates change nothing: an update that answers an older snapshot than
 //   one already taken is ignored.
 #pragma once
