@@ -195,7 +195,13 @@ TNewcomerResult PlayAsNewcomer(uint8_t skill, uint32_t seed) {
     std::memcpy(&Packet[1], bytes.data(), bytes.size());
     ServerHandleDatagram(int(bytes.size()), peer);
   };
+  // It echoes the tick word of the latest snapshot sent to it, the proof first, as a client.
+  static uint16_t echo = 0;
+  ServerSendHook = [](const sockaddr_in& to, const uint8_t* d, int len) {
+    if (ntohs(to.sin_port) == 40001 && len >= 3 && d[0] == 110) echo = uint16_t(d[1] | d[2] << 8);
+  };
   deliver(Connect("Newcomer"));
+  deliver(char(104) + Word(echo) + Word(0) + char(0) + Word(0) + Word(0) + Word(0));
   int me = 0;
   for (int i = 1; i <= MaxSlots; ++i)
     if (Slots[i].Used && !Slots[i].Bot) me = i;
@@ -269,10 +275,11 @@ TNewcomerResult PlayAsNewcomer(uint8_t skill, uint32_t seed) {
         }
       }
     }
-    deliver(char(104) + Word(TickWord) + Word(uint16_t(angle)) + char(action) + Word(x) + Word(y) +
+    deliver(char(104) + Word(echo) + Word(uint16_t(angle)) + char(action) + Word(x) + Word(y) +
             Word(0));
     ServerTick();
   }
+  ServerSendHook = nullptr;
   return {Slots[me].Frags, deaths};
 }
 
