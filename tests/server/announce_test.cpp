@@ -121,6 +121,8 @@ TEST_F(Registration, AtTheStartAndOnChangesAtMostOnceASecondEachOutcomeLoggedOnc
   // A player who joins is a change too.
   TClientSock c(port);
   c.Send(Connect("Ada"));
+  c.Take(c.Drain(1000));  // the proof of address
+  c.SendUpdate(0);        // its echo: now a player
   EXPECT_TRUE(AwaitRegistrations(lists, 4, 2000));
 
   server.Write("quit\n");
