@@ -66,12 +66,18 @@ void ExpectLiveRanges(const TRecording& rec) {
       EXPECT_LT(p.Angle, 360);
       EXPECT_LT(p.X, 4096);
       EXPECT_LT(p.Y, 4096);
-      if (p.State == 4) EXPECT_TRUE(p.Weapon >= 1 && p.Weapon <= 5);
+      if (p.State == 4) {
+        EXPECT_TRUE(p.Weapon >= 1 && p.Weapon <= 5);
+      }
     }
     for (const std::string& e : t.Events) {
-      if (e[0] == 1) EXPECT_TRUE(NameInRange(e.substr(3))) << Printable(e);
-      if (e[0] == 4) EXPECT_LE(e.size(), 2u + 80) << Printable(e);
-      if (e[0] == 4) EXPECT_EQ(e.find('\0', 2), std::string::npos) << Printable(e);
+      if (e[0] == 1) {
+        EXPECT_TRUE(NameInRange(e.substr(3))) << Printable(e);
+      }
+      if (e[0] == 4) {
+        EXPECT_LE(e.size(), 2u + 80) << Printable(e);
+        EXPECT_EQ(e.find('\0', 2), std::string::npos) << Printable(e);
+      }
     }
   }
 }
@@ -274,8 +280,11 @@ TEST_F(UntrustedReplay, TheLogClientsAndStatusSeeOnlyValuesInRange) {
   EXPECT_LE(c.Map.Name.size(), 32u);
   for (const auto& [slot, name] : c.Map.Roster) EXPECT_TRUE(NameInRange(name)) << slot;
   ASSERT_FALSE(c.Applied.empty());
-  for (const std::string& ev : c.Applied)
-    if (ev[0] == 1) EXPECT_TRUE(NameInRange(ev.substr(3))) << Printable(ev);
+  for (const std::string& ev : c.Applied) {
+    if (ev[0] == 1) {
+      EXPECT_TRUE(NameInRange(ev.substr(3))) << Printable(ev);
+    }
+  }
   uint8_t challenge[4] = {1, 2, 3, 4};
   std::string answer = EncodeStatusAnswer(challenge, CurrentStatus());
   // 11 fixed bytes, two names of at most 33 and 24 players of at most 38.
