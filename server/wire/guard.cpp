@@ -15,7 +15,8 @@ namespace {
 // a household behind one router connects together, a flood gets next to nothing.
 constexpr int AnswerBurst = 4;
 constexpr uint32_t AnswerRefillTicks = 33;
-constexpr int AllowanceBuckets = 4096;
+constexpr size_t AllowancePlacesInAll = 8192;
+constexpr size_t AllowancePlaces = 16;  // looked at from an address's hash on
 constexpr int ChatBurst = 4;
 constexpr uint32_t ChatRefillTicks = 8;
 // Refusals and dropped chat are written once two seconds have passed without more, or every
@@ -36,26 +37,40 @@ struct TAddressRecord {
 
 TAddressRecord Addresses[AddressRecords];
 
-// Answers to connects, and to strangers' other datagrams, per bucket of addresses.
+// Answers to connects, and to strangers' other datagrams, per address. Each address has a
+// place of its own near its keyed hash, so that a flood from other addresses never spends a
+// real client's answers; a place whose allowance has refilled is as good as new and is
+// taken by the next address that needs one. Only when every place near the hash is busy
+// (a flood from thousands of addresses at once) does an address share one.
 struct TAllowance {
+  bool Used;
+  uint32_t Addr;  // network order
   int Tokens, Reminders;
   uint32_t FilledAt, RemindedAt;
-  bool Started;
 };
-TAllowance Allowances[AllowanceBuckets];
-uint64_t BucketKey = 0;
+TAllowance Allowances[AllowancePlacesInAll];
+uint64_t AllowanceKey = 0;
+
+// What Refill would make of both allowances now: the whole burst again.
+bool Refilled(const TAllowance& a) {
+  return int64_t(a.Tokens) + (TickCount - a.FilledAt) / AnswerRefillTicks >= AnswerBurst &&
+         int64_t(a.Reminders) + (TickCount - a.RemindedAt) / AnswerRefillTicks >= AnswerBurst;
+}
 
 TAllowance& AllowanceOf(uint32_t addr) {
-  uint64_t h = (uint64_t(addr) ^ BucketKey) * 0x9E3779B97F4A7C15ull;
+  uint64_t h = (uint64_t(addr) ^ AllowanceKey) * 0x9E3779B97F4A7C15ull;
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ull;
-  TAllowance& a = Allowances[(h >> 40) % AllowanceBuckets];
-  if (!a.Started) {
-    a.Started = true;
-    a.Tokens = a.Reminders = AnswerBurst;
-    a.FilledAt = a.RemindedAt = TickCount;
+  const size_t home = (h >> 40) % AllowancePlacesInAll;
+  TAllowance* free = nullptr;
+  for (size_t i = 0; i < AllowancePlaces; ++i) {
+    TAllowance& a = Allowances[(home + i) % AllowancePlacesInAll];
+    if (a.Used && a.Addr == addr) return a;
+    if (free == nullptr && (!a.Used || Refilled(a))) free = &a;
   }
-  return a;
+  if (free == nullptr) return Allowances[home];
+  *free = TAllowance{true, addr, AnswerBurst, AnswerBurst, TickCount, TickCount};
+  return *free;
 }
 // Refusals of addresses that lost their record to newer ones, before they were written.
 int OtherRefused = 0;
@@ -208,8 +223,8 @@ void GuardTick() {
 void GuardReset() {
   for (TAddressRecord& r : Addresses) r = TAddressRecord{};
   for (TAllowance& a : Allowances) a = TAllowance{};
-  if (getrandom(&BucketKey, sizeof BucketKey, 0) != sizeof BucketKey)
-    BucketKey = uint64_t(std::time(nullptr)) * 0x2545F4914F6CDD1Dull;
+  if (getrandom(&AllowanceKey, sizeof AllowanceKey, 0) != sizeof AllowanceKey)
+    AllowanceKey = uint64_t(std::time(nullptr)) * 0x2545F4914F6CDD1Dull;
   OtherRefused = OtherAddresses = 0;
   OtherLoggedAt = 0;
 }

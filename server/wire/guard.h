@@ -5,10 +5,12 @@
 // path here allocates for a refused datagram: a flood costs a table lookup each.
 //
 // The answers to addresses that hold no slot (proofs, refusals, reminders) are counted in a
-// fixed table of buckets chosen by a keyed hash of the address, never evicted: a flood from
-// many addresses cannot make the server forget one and answer it afresh, so that no source
-// address, forged or not, is sent more than AnswerBurst answers at once and then one a
-// second of each kind. Addresses that share a bucket share its allowance.
+// fixed table, each address in a place of its own near a keyed hash of it. A place is given
+// to another address only once its allowance has refilled, when forgetting it changes
+// nothing: so a flood from many addresses cannot make the server answer one afresh, no
+// source address, forged or not, is sent more than AnswerBurst answers at once and then one
+// a second of each kind, and a flood does not spend a real client's answers. Only when every
+// place near an address's hash is busy (thousands of addresses at once) does it share one.
 #pragma once
 
 #include <netinet/in.h>

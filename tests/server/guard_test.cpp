@@ -137,6 +137,31 @@ TEST_F(Guard, AConnectBurstFromOneAddressTakesAHandfulOfSlots) {
   EXPECT_EQ(Sent[0].second, std::string(1, char(113)));
 }
 
+// Two thousand addresses spend their whole allowance at once; ten real clients at other
+// addresses are each answered with a proof all the same. Sharing allowances by a hash of the
+// address would leave some of them unanswered for as long as the flood goes on.
+TEST_F(Guard, AFloodFromManyAddressesLeavesOtherAddressesTheirAnswers) {
+  StartOffline();
+  auto numbered = [](uint32_t host, uint16_t port) {
+    sockaddr_in p{};
+    p.sin_family = AF_INET;
+    p.sin_addr.s_addr = htonl(host);
+    p.sin_port = htons(port);
+    return p;
+  };
+  for (uint32_t i = 0; i < 2000; ++i)
+    for (int k = 0; k < 5; ++k) Feed(Connect("F"), numbered(0x7f020000 + i, uint16_t(40000 + k)));
+  Sent.clear();
+  for (uint32_t v = 0; v < 10; ++v) {
+    const sockaddr_in victim = numbered(0x7f010000 + v, 30000);
+    Feed(Connect("Real"), victim);
+    int proofs = 0;
+    for (const auto& [to, d] : Sent)
+      proofs += to.sin_addr.s_addr == victim.sin_addr.s_addr && IsProof(d);
+    EXPECT_EQ(proofs, 1) << "client " << v;
+  }
+}
+
 TEST_F(Guard, TheHostMayAllowMorePlayersFromOneAddress) {
   TServerConfig config;
   config.PerAddress = 6;
