@@ -150,9 +150,13 @@ MHD_Result HandleRegister(MHD_Connection* c, const char* upload, size_t* uploadS
     r->StartMs = NowMs();
     *cls = r;
     // Refused before a byte of the body is read: nothing of it is kept.
+    // The library reads a chunked body whatever Content-Length says, so a small length
+    // beside one would let a body of any size through.
     const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Content-Length");
-    if (length == nullptr)
-      return Send(c, MHD_HTTP_LENGTH_REQUIRED, ErrorJson("a Content-Length is required"));
+    if (length == nullptr ||
+        MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Transfer-Encoding") != nullptr)
+      return Send(c, MHD_HTTP_LENGTH_REQUIRED,
+                  ErrorJson("a Content-Length is required, and no Transfer-Encoding"));
     char* end = nullptr;
     unsigned long long n = std::strtoull(length, &end, 10);
     if (*end != 0 || n > MaxBody)

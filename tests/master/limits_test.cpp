@@ -39,6 +39,9 @@ TEST(Limits, BadRegistrationsAreRefusedWithoutASingleDatagram) {
       {"body over 4 KB", "POST", "/register",
        "{\"port\":" + port + ",\"pad\":\"" + std::string(4096, 'x') + "\"}", {}, 413},
       {"no length", "POST", "/register", PortBody(fake.Port), {"Transfer-Encoding: chunked"}, 411},
+      // A small length beside a chunked body would let a body of any size through.
+      {"length and chunked", "POST", "/register", PortBody(fake.Port) + std::string(5000, ' '),
+       {"Transfer-Encoding: chunked", "Content-Length: 10"}, 411},
       {"GET of register", "GET", "/register", "", {}, 405},
       {"POST of the list", "POST", "/servers.json", PortBody(fake.Port), {}, 405},
       {"DELETE of the page", "DELETE", "/", "", {}, 405},
