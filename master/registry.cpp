@@ -2,6 +2,7 @@
 #include "registry.h"
 
 #include <arpa/inet.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -41,7 +42,6 @@ constexpr size_t MaxWaiters = 8;
 TMasterConfig Config;
 TCheckDone Done = nullptr;
 int Socket = -1;
-std::mt19937 Random;
 std::unordered_map<uint64_t, TEntry> Entries;  // key: address << 16 | port
 std::unordered_map<uint64_t, TCheck> Checks;
 std::unordered_map<uint32_t, int> ServersOf;  // listed plus new ones being checked
@@ -248,8 +248,6 @@ std::string JsonQuote(const std::string& s) {
 bool RegistryOpen(const TMasterConfig& config, TCheckDone done, std::string& error) {
   Config = config;
   Done = done;
-  std::random_device seed;
-  Random.seed(seed());
   Socket = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (Socket < 0) {
     error = "cannot open a UDP socket";
@@ -324,8 +322,11 @@ TRegistration Register(uint32_t address, uint16_t port, uint64_t nowMs, void* wa
     ++NewChecks;
   }
   TCheck& check = Checks[key];
-  uint32_t challenge = uint32_t(Random());
-  for (int i = 0; i < 4; ++i) check.Challenge[i] = uint8_t(challenge >> (8 * i));
+  // From the kernel, not from a seeded generator: whoever registers servers of its own sees
+  // their challenges, and from 624 of a Mersenne Twister could tell every later one, and so
+  // answer for a server it does not run with a forged source address.
+  if (getrandom(check.Challenge, sizeof check.Challenge, 0) != ssize_t(sizeof check.Challenge))
+    for (uint8_t& b : check.Challenge) b = uint8_t(std::random_device()());
   check.StartMs = nowMs;
   check.NewEntry = isNew;
   check.Waiters.push_back(waiter);
