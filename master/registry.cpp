@@ -49,6 +49,7 @@ std::unordered_map<uint32_t, TBucket> Buckets;
 int NewChecks = 0;  // checks of servers not listed yet
 bool Dirty = true;
 uint64_t DocumentSecond = ~uint64_t(0);
+uint64_t DocumentMs = 0;  // steady time of the last rebuild
 uint64_t LastSweepMs = 0;
 TListDocument Document;
 
@@ -278,6 +279,7 @@ void RegistryClose() {
   Buckets.clear();
   NewChecks = 0;
   Dirty = true;
+  Document = {};
 }
 
 int RegistrySocket() {
@@ -367,8 +369,14 @@ void RegistryAbortChecks() {
 
 const TListDocument& ServersDocument(uint64_t nowMs) {
   if (!Dirty && nowMs / 1000 == DocumentSecond) return Document;
+  // A rebuild costs about 6 us a server (60 ms for 10,000), and with servers registering
+  // all the time the list has always changed: so a rebuild waits 0.1 ms a server after the
+  // last one, or every reader who asks for it would buy one, and readers who ask without
+  // pause would take the master's whole time.
+  if (Document.Json && nowMs - DocumentMs < Entries.size() / 10) return Document;
   Dirty = false;
   DocumentSecond = nowMs / 1000;
+  DocumentMs = nowMs;
   std::vector<std::pair<uint64_t, const TEntry*>> order;
   order.reserve(Entries.size());
   for (const auto& [key, e] : Entries) order.push_back({key, &e});

@@ -117,4 +117,30 @@ TEST_F(Registry, ChallengesCannotBePredictedFromEarlierOnes) {
   EXPECT_EQ(predicted, 0);
 }
 
+// While the list keeps changing, a reader who asks for it all the time must not make it be
+// rebuilt each time: 40 servers allow one rebuild every 4 ms.
+TEST_F(Registry, TheListIsRebuiltNoMoreOftenThanItsSizeAllows) {
+  TMasterConfig config;
+  config.PerAddressServers = 100;
+  config.PerAddressRate = 1000;
+  Open(config);
+  TStatus status;
+  status.Name = "before";
+  std::vector<uint16_t> ports;
+  uint64_t now = 5000;
+  for (size_t i = 0; i < 40; ++i) {
+    ports.push_back(NewServer());
+    ASSERT_TRUE(List(i, ports[i], now, status)) << i;
+  }
+  const std::string* first = ServersDocument(now).Json.get();
+  ASSERT_NE(first->find("before"), std::string::npos);
+  status.Name = "after";
+  ASSERT_TRUE(List(0, ports[0], now + 1, status));
+  EXPECT_EQ(ServersDocument(now + 2).Json.get(), first);
+  EXPECT_EQ(ServersDocument(now + 3).Json.get(), first);
+  std::shared_ptr<const std::string> rebuilt = ServersDocument(now + 4).Json;
+  EXPECT_NE(rebuilt.get(), first);
+  EXPECT_NE(rebuilt->find("after"), std::string::npos);
+}
+
 }  // namespace
