@@ -63,7 +63,8 @@ struct Registry : ::testing::Test {
     sockaddr_in from{};
     if (!Query(i, port, nowMs, challenge, from)) return false;
     std::string answer = EncodeStatusAnswer(challenge, status);
-    sendto(Fds[i], answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    sendto(Fds[i], answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+           sizeof from);
     int before = Finished;
     for (int k = 0; k < 100 && Finished == before; ++k) {
       RegistryStep(nowMs);
