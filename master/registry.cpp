@@ -38,6 +38,10 @@ struct TBucket {
 
 // A waiter beyond these on one check is refused: a check's answer does not need more.
 constexpr size_t MaxWaiters = 8;
+// What is kept of an answer: the game's names are at most 32 bytes and its servers have
+// 24 slots, but an answer's strings may be 255 bytes and its list as long as the datagram,
+// which would make one entry of servers.json 30 times the size of a real one.
+constexpr size_t MaxTextBytes = 32, MaxPlayersListed = 32;
 
 TMasterConfig Config;
 TCheckDone Done = nullptr;
@@ -144,6 +148,10 @@ void ReadAnswers(uint64_t nowMs) {
     if (it == Checks.end()) continue;
     TStatus status;
     if (!DecodeStatusAnswer(std::string(buf, size_t(n)), it->second.Challenge, status)) continue;
+    if (status.List.size() > MaxPlayersListed) status.List.resize(MaxPlayersListed);
+    for (std::string* text : {&status.Name, &status.Map})
+      text->resize(std::min(text->size(), MaxTextBytes));
+    for (TStatusPlayer& p : status.List) p.Name.resize(std::min(p.Name.size(), MaxTextBytes));
     Finish(it, &status, nowMs);
   }
 }

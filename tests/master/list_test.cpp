@@ -67,6 +67,29 @@ TEST(List, HostileNamesLeaveTheDocumentValidJson) {
   EXPECT_EQ(s["player_list"][1]["name"], AsLatin1Utf8(fake.Status.List[1].Name));
 }
 
+// An answer may hold names of 255 bytes and a player list as long as its datagram allows:
+// what is listed keeps to the game's own sizes, so that no one server can make the list
+// many times longer than servers of the game make it.
+TEST(List, AnAnswerIsKeptToTheGamesSizes) {
+  TMaster master;
+  TFakeServer fake(amRight, "127.0.0.1", std::string(255, '\xff'), 200);
+  fake.Status.Map = std::string(255, 'm');
+  for (TStatusPlayer& p : fake.Status.List) p.Name.clear();
+  fake.Status.List[0].Name = std::string(255, 'n');
+  fake.Start();
+  TReply r = Http("POST", master.Url("/register"), PortBody(fake.Port));
+  ASSERT_EQ(r.Status, 200) << r.Body;
+  EXPECT_EQ(r.Json()["name"], AsLatin1Utf8(std::string(32, '\xff')));
+  json list = ServerList(master);
+  ASSERT_EQ(list["count"], 1);
+  const json& s = list["servers"][0];
+  EXPECT_EQ(s["name"], AsLatin1Utf8(std::string(32, '\xff')));
+  EXPECT_EQ(s["map"], std::string(32, 'm'));
+  ASSERT_EQ(s["player_list"].size(), 32u);
+  EXPECT_EQ(s["player_list"][0]["name"], std::string(32, 'n'));
+  EXPECT_EQ(s["players"], 200);  // the count is the answer's own
+}
+
 TEST(List, SortedByPlayers) {
   TMaster master({"--per-address-rate", "100"});
   TFakeServer few(amRight, "127.0.0.1", "few", 1), many(amRight, "127.0.0.1", "many", 9),
