@@ -145,7 +145,9 @@ void ReadAnswers(uint64_t nowMs) {
     if (n < 0) break;
     if (from.sin_family != AF_INET) continue;
     auto it = Checks.find(Key(from.sin_addr.s_addr, ntohs(from.sin_port)));
-    if (it == Checks.end()) continue;
+    // Late is late, even when it is the master that was slow to read it.
+    if (it == Checks.end() || nowMs - it->second.StartMs >= uint64_t(Config.CheckSeconds) * 1000)
+      continue;
     TStatus status;
     if (!DecodeStatusAnswer(std::string(buf, size_t(n)), it->second.Challenge, status)) continue;
     if (status.List.size() > MaxPlayersListed) status.List.resize(MaxPlayersListed);

@@ -14,8 +14,10 @@
 namespace {
 
 int Finished = 0;
-void CountDone(void*, const TCheckResult&) {
+bool LastListed = false;
+void CountDone(void*, const TCheckResult& result) {
   ++Finished;
+  LastListed = result.Listed;
 }
 
 struct Registry : ::testing::Test {
@@ -116,6 +118,24 @@ TEST_F(Registry, ChallengesCannotBePredictedFromEarlierOnes) {
     predicted += got == y;
   }
   EXPECT_EQ(predicted, 0);
+}
+
+// The check time counts to when the master reads the answer: one that waited in the
+// socket while the master was busy past the check time lists nothing.
+TEST_F(Registry, AnAnswerReadAfterTheCheckTimeListsNothing) {
+  Open({});
+  uint16_t port = NewServer();
+  uint8_t challenge[4];
+  sockaddr_in from{};
+  ASSERT_TRUE(Query(0, port, 1000, challenge, from));
+  std::string answer = EncodeStatusAnswer(challenge, TStatus{});
+  sendto(Fds[0], answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+  usleep(20000);
+  int before = Finished;
+  RegistryStep(1000 + 2001);
+  EXPECT_EQ(Finished, before + 1);
+  EXPECT_FALSE(LastListed);
+  EXPECT_EQ(ListedCount(), 0);
 }
 
 // While the list keeps changing, a reader who asks for it all the time must not make it be
