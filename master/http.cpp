@@ -55,9 +55,11 @@ TLink* LinkOf(MHD_Connection* c) {
   return it == Links.end() ? nullptr : &it->second;
 }
 
-// Every reply goes out through here, so that its connection is no longer hurried.
+// Every reply goes out through here, so that its connection is no longer hurried. None
+// is to be read as another type than it says: a JSON reply shown by a browser stays text.
 MHD_Result Queue(MHD_Connection* c, unsigned status, MHD_Response* r) {
   if (TLink* link = LinkOf(c)) link->Replying = true;
+  MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
   MHD_Result ok = MHD_queue_response(c, status, r);
   MHD_destroy_response(r);
   return ok;
@@ -143,7 +145,6 @@ MHD_Result ServePage(MHD_Connection* c) {
                           "default-src 'none'; script-src 'unsafe-inline'; "
                           "style-src 'unsafe-inline'; connect-src 'self'; img-src data:; "
                           "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
-  MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
   return Queue(c, MHD_HTTP_OK, r);
 }
 

@@ -245,7 +245,9 @@ std::string JsonQuote(const std::string& s) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += ch;
-    } else if (c < 32 || c >= 127) {
+    } else if (c < 32 || c >= 127 || c == '<' || c == '>' || c == '&') {
+      // The markup characters too: a page that puts the document inside its own script,
+      // or a browser that shows a reply, never meets a tag in it.
       char esc[8];
       std::snprintf(esc, sizeof esc, "\\u%04x", c);
       out += esc;
