@@ -339,22 +339,27 @@ int main(int argc, char** argv) {
 
       // The allowance of every address comes back before the next registrations.
       usleep(1100000);
-      // A fetch right after a change rebuilds the document (plain and gzip); the next ones
-      // within the same second are served as built.
+      // A fetch after a change rebuilds the document (plain and gzip) once the last rebuild
+      // is 0.1 ms a server old; the next ones are served as built, and so are fetches that
+      // each follow a change at once, as they do while servers keep registering.
       for (bool gzip : {false, true}) {
-        std::vector<double> rebuilt, cached;
+        std::vector<double> rebuilt, cached, changing;
         size_t bytes = 0;
         for (int i = 0; i < 9 && Clock::now() < deadline; ++i) {
           if (Register(base + "/register", i + (gzip ? 9 : 0), 1, 1, deadline).Listed != 1)
             std::printf("a registration before a fetch was not listed\n");
-          usleep(1000);
+          usleep(1000 + useconds_t(servers) * 100);
           TFetch f = Fetch(base + "/servers.json", gzip);
           rebuilt.push_back(f.Ms);
           for (int k = 0; k < 5; ++k) cached.push_back(Fetch(base + "/servers.json", gzip).Ms);
+          for (int k = 0; k < 3; ++k) {
+            Register(base + "/register", (18 + i * 3 + k) % servers, 1, 1, deadline);
+            changing.push_back(Fetch(base + "/servers.json", gzip).Ms);
+          }
           bytes = f.Bytes;
         }
-        std::printf("servers.json %-5s %8zu bytes (%5.1f per server): %6.2f ms rebuilt and sent, %6.2f ms as built (medians)\n",
-                    gzip ? "gzip" : "plain", bytes, double(bytes) / servers, Median(rebuilt), Median(cached));
+        std::printf("servers.json %-5s %8zu bytes (%5.1f per server): %6.2f ms rebuilt and sent, %6.2f ms as built, %6.2f ms right after a change (medians)\n",
+                    gzip ? "gzip" : "plain", bytes, double(bytes) / servers, Median(rebuilt), Median(cached), Median(changing));
       }
       std::printf("master's peak memory:%s\n", PeakMemory(pid).c_str());
     }

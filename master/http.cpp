@@ -3,12 +3,14 @@
 
 #include <arpa/inet.h>
 #include <microhttpd.h>
+#include <sys/socket.h>
 #include <time.h>
 
 #include <cctype>
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "registry.h"
 
@@ -19,7 +21,6 @@ constexpr size_t MaxBody = 4096;
 // One request's own state, from its first call to its completion.
 struct TRequest {
   MHD_Connection* Connection = nullptr;
-  uint64_t StartMs = 0;
   std::string Body;
   bool Waiting = false;   // suspended until its check ends
   bool Answered = false;  // the check ended: Status and Reply hold the answer
@@ -27,13 +28,54 @@ struct TRequest {
   std::string Reply;
 };
 
+// One connection's clock. The library's timeout counts only idle time, so a request that
+// trickles in a byte at a time (headers or body) would hold its connection for ever; each
+// request must arrive whole within the HTTP timeout of the connection's opening or of the
+// end of the one before. A request being answered, or waiting for its check (which ends
+// within the check time), is not hurried.
+struct TLink {
+  int Fd = -1;
+  uint64_t RequestMs = 0;
+  bool Replying = false, Waiting = false, Shut = false;
+};
+
 MHD_Daemon* Daemon = nullptr;
 TMasterConfig Config;
+std::unordered_map<MHD_Connection*, TLink> Links;
+uint64_t LastSweepMs = 0;
 
 uint64_t NowMs() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_nsec) / 1000000;
+}
+
+TLink* LinkOf(MHD_Connection* c) {
+  auto it = Links.find(c);
+  return it == Links.end() ? nullptr : &it->second;
+}
+
+// Every reply goes out through here, so that its connection is no longer hurried. None
+// is to be read as another type than it says: a JSON reply shown by a browser stays text.
+MHD_Result Queue(MHD_Connection* c, unsigned status, MHD_Response* r) {
+  if (TLink* link = LinkOf(c)) link->Replying = true;
+  MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
+  MHD_Result ok = MHD_queue_response(c, status, r);
+  MHD_destroy_response(r);
+  return ok;
+}
+
+// Closes the connections whose request is late: the library sees the shut socket as the
+// peer's close and cleans up after it in its own time.
+void SweepLinks(uint64_t nowMs) {
+  if (nowMs - LastSweepMs < 100) return;
+  LastSweepMs = nowMs;
+  uint64_t limitMs = uint64_t(Config.HttpTimeoutSeconds) * 1000;
+  for (auto& [connection, link] : Links)
+    if (!link.Shut && !link.Replying && !link.Waiting && nowMs - link.RequestMs > limitMs) {
+      shutdown(link.Fd, SHUT_RDWR);
+      link.Shut = true;
+    }
 }
 
 std::string ErrorJson(const std::string& message) {
@@ -46,9 +88,7 @@ MHD_Result Send(MHD_Connection* c, int status, const std::string& body,
       MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
   MHD_add_response_header(r, "Content-Type", type);
   MHD_add_response_header(r, "Cache-Control", "no-store");
-  MHD_Result ok = MHD_queue_response(c, unsigned(status), r);
-  MHD_destroy_response(r);
-  return ok;
+  return Queue(c, unsigned(status), r);
 }
 
 MHD_Result NotAllowed(MHD_Connection* c, const char* allow) {
@@ -57,9 +97,7 @@ MHD_Result NotAllowed(MHD_Connection* c, const char* allow) {
       MHD_create_response_from_buffer(body.size(), body.data(), MHD_RESPMEM_MUST_COPY);
   MHD_add_response_header(r, "Content-Type", "application/json");
   MHD_add_response_header(r, "Allow", allow);
-  MHD_Result ok = MHD_queue_response(c, MHD_HTTP_METHOD_NOT_ALLOWED, r);
-  MHD_destroy_response(r);
-  return ok;
+  return Queue(c, MHD_HTTP_METHOD_NOT_ALLOWED, r);
 }
 
 void FreeShared(void* cls) {
@@ -94,9 +132,7 @@ MHD_Result ServeList(MHD_Connection* c) {
   MHD_add_response_header(r, "Vary", "Accept-Encoding");
   // Launchers and other sites may read the list from their own pages.
   MHD_add_response_header(r, "Access-Control-Allow-Origin", "*");
-  MHD_Result ok = MHD_queue_response(c, fresh ? MHD_HTTP_NOT_MODIFIED : MHD_HTTP_OK, r);
-  MHD_destroy_response(r);
-  return ok;
+  return Queue(c, fresh ? MHD_HTTP_NOT_MODIFIED : MHD_HTTP_OK, r);
 }
 
 MHD_Result ServePage(MHD_Connection* c) {
@@ -109,10 +145,7 @@ MHD_Result ServePage(MHD_Connection* c) {
                           "default-src 'none'; script-src 'unsafe-inline'; "
                           "style-src 'unsafe-inline'; connect-src 'self'; img-src data:; "
                           "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
-  MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
-  MHD_Result ok = MHD_queue_response(c, MHD_HTTP_OK, r);
-  MHD_destroy_response(r);
-  return ok;
+  return Queue(c, MHD_HTTP_OK, r);
 }
 
 // The body of a registration: a JSON object whose "port" is an integer 1..65535; 0 when
@@ -147,12 +180,15 @@ MHD_Result HandleRegister(MHD_Connection* c, const char* upload, size_t* uploadS
   if (r == nullptr) {
     r = new TRequest;
     r->Connection = c;
-    r->StartMs = NowMs();
     *cls = r;
     // Refused before a byte of the body is read: nothing of it is kept.
+    // The library reads a chunked body whatever Content-Length says, so a small length
+    // beside one would let a body of any size through.
     const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Content-Length");
-    if (length == nullptr)
-      return Send(c, MHD_HTTP_LENGTH_REQUIRED, ErrorJson("a Content-Length is required"));
+    if (length == nullptr ||
+        MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Transfer-Encoding") != nullptr)
+      return Send(c, MHD_HTTP_LENGTH_REQUIRED,
+                  ErrorJson("a Content-Length is required, and no Transfer-Encoding"));
     char* end = nullptr;
     unsigned long long n = std::strtoull(length, &end, 10);
     if (*end != 0 || n > MaxBody)
@@ -161,8 +197,6 @@ MHD_Result HandleRegister(MHD_Connection* c, const char* upload, size_t* uploadS
     return MHD_YES;
   }
   if (*uploadSize != 0) {
-    // A body that trickles in is cut off: the idle timeout alone would let it last.
-    if (NowMs() - r->StartMs > uint64_t(Config.HttpTimeoutSeconds) * 1000) return MHD_NO;
     size_t take = std::min(*uploadSize, MaxBody - std::min(MaxBody, r->Body.size()));
     r->Body.append(upload, take);
     *uploadSize = 0;
@@ -180,6 +214,7 @@ MHD_Result HandleRegister(MHD_Connection* c, const char* upload, size_t* uploadS
   TRegistration reg = Register(address, uint16_t(port), NowMs(), r);
   if (!reg.Waiting) return Send(c, reg.Status, ErrorJson(reg.Message));
   r->Waiting = true;
+  if (TLink* link = LinkOf(c)) link->Waiting = true;
   MHD_suspend_connection(c);
   return MHD_YES;
 }
@@ -201,12 +236,10 @@ MHD_Result OnRequest(void*, MHD_Connection* c, const char* url, const char* meth
   TRequest* r = static_cast<TRequest*>(*cls);
   if (r == nullptr) {
     r = new TRequest;
-    r->StartMs = NowMs();
     *cls = r;
     return MHD_YES;
   }
   if (*uploadSize != 0) {
-    if (NowMs() - r->StartMs > uint64_t(Config.HttpTimeoutSeconds) * 1000) return MHD_NO;
     *uploadSize = 0;  // a body of a read means nothing
     return MHD_YES;
   }
@@ -215,9 +248,19 @@ MHD_Result OnRequest(void*, MHD_Connection* c, const char* url, const char* meth
   return path == "/servers.json" ? ServeList(c) : ServePage(c);
 }
 
-void OnCompleted(void*, MHD_Connection*, void** cls, MHD_RequestTerminationCode) {
+void OnCompleted(void*, MHD_Connection* c, void** cls, MHD_RequestTerminationCode) {
   delete static_cast<TRequest*>(*cls);
   *cls = nullptr;
+  if (TLink* link = LinkOf(c)) *link = {link->Fd, NowMs(), false, false, link->Shut};
+}
+
+void OnConnection(void*, MHD_Connection* c, void**, MHD_ConnectionNotificationCode code) {
+  if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+    Links.erase(c);
+    return;
+  }
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+  Links[c] = {info ? info->connect_fd : -1, NowMs()};
 }
 
 }  // namespace
@@ -259,7 +302,8 @@ bool HttpOpen(const TMasterConfig& config, std::string& error) {
       MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(config.PerAddressConnections),
       // Headers and a body of 4 KB fit; a request that needs more is refused by the library.
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(16384), MHD_OPTION_NOTIFY_COMPLETED,
-      &OnCompleted, nullptr, MHD_OPTION_END);
+      &OnCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, nullptr,
+      MHD_OPTION_END);
   if (Daemon == nullptr) {
     error = "cannot listen on " + config.Address + " TCP port " + std::to_string(config.Port);
     return false;
@@ -285,6 +329,7 @@ int HttpWaitMs() {
 
 void HttpRun() {
   MHD_run(Daemon);
+  SweepLinks(NowMs());
 }
 
 void HttpClose() {
@@ -293,11 +338,13 @@ void HttpClose() {
   for (int i = 0; i < 20; ++i) HttpRun();
   MHD_stop_daemon(Daemon);
   Daemon = nullptr;
+  Links.clear();
 }
 
 void HttpCheckDone(void* waiter, const TCheckResult& result) {
   TRequest* r = static_cast<TRequest*>(waiter);
   r->Answered = true;
+  if (TLink* link = LinkOf(r->Connection)) link->Waiting = false;
   if (result.Listed) {
     const TStatus& s = result.Status;
     r->Status = MHD_HTTP_OK;

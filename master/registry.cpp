@@ -2,6 +2,7 @@
 #include "registry.h"
 
 #include <arpa/inet.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -37,11 +38,14 @@ struct TBucket {
 
 // A waiter beyond these on one check is refused: a check's answer does not need more.
 constexpr size_t MaxWaiters = 8;
+// What is kept of an answer: the game's names are at most 32 bytes and its servers have
+// 24 slots, but an answer's strings may be 255 bytes and its list as long as the datagram,
+// which would make one entry of servers.json 30 times the size of a real one.
+constexpr size_t MaxTextBytes = 32, MaxPlayersListed = 32;
 
 TMasterConfig Config;
 TCheckDone Done = nullptr;
 int Socket = -1;
-std::mt19937 Random;
 std::unordered_map<uint64_t, TEntry> Entries;  // key: address << 16 | port
 std::unordered_map<uint64_t, TCheck> Checks;
 std::unordered_map<uint32_t, int> ServersOf;  // listed plus new ones being checked
@@ -49,6 +53,7 @@ std::unordered_map<uint32_t, TBucket> Buckets;
 int NewChecks = 0;  // checks of servers not listed yet
 bool Dirty = true;
 uint64_t DocumentSecond = ~uint64_t(0);
+uint64_t DocumentMs = 0;  // steady time of the last rebuild
 uint64_t LastSweepMs = 0;
 TListDocument Document;
 
@@ -140,9 +145,15 @@ void ReadAnswers(uint64_t nowMs) {
     if (n < 0) break;
     if (from.sin_family != AF_INET) continue;
     auto it = Checks.find(Key(from.sin_addr.s_addr, ntohs(from.sin_port)));
-    if (it == Checks.end()) continue;
+    // Late is late, even when it is the master that was slow to read it.
+    if (it == Checks.end() || nowMs - it->second.StartMs >= uint64_t(Config.CheckSeconds) * 1000)
+      continue;
     TStatus status;
     if (!DecodeStatusAnswer(std::string(buf, size_t(n)), it->second.Challenge, status)) continue;
+    if (status.List.size() > MaxPlayersListed) status.List.resize(MaxPlayersListed);
+    for (std::string* text : {&status.Name, &status.Map})
+      text->resize(std::min(text->size(), MaxTextBytes));
+    for (TStatusPlayer& p : status.List) p.Name.resize(std::min(p.Name.size(), MaxTextBytes));
     Finish(it, &status, nowMs);
   }
 }
@@ -234,7 +245,9 @@ std::string JsonQuote(const std::string& s) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += ch;
-    } else if (c < 32 || c >= 127) {
+    } else if (c < 32 || c >= 127 || c == '<' || c == '>' || c == '&') {
+      // The markup characters too: a page that puts the document inside its own script,
+      // or a browser that shows a reply, never meets a tag in it.
       char esc[8];
       std::snprintf(esc, sizeof esc, "\\u%04x", c);
       out += esc;
@@ -248,8 +261,6 @@ std::string JsonQuote(const std::string& s) {
 bool RegistryOpen(const TMasterConfig& config, TCheckDone done, std::string& error) {
   Config = config;
   Done = done;
-  std::random_device seed;
-  Random.seed(seed());
   Socket = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (Socket < 0) {
     error = "cannot open a UDP socket";
@@ -280,6 +291,7 @@ void RegistryClose() {
   Buckets.clear();
   NewChecks = 0;
   Dirty = true;
+  Document = {};
 }
 
 int RegistrySocket() {
@@ -324,8 +336,11 @@ TRegistration Register(uint32_t address, uint16_t port, uint64_t nowMs, void* wa
     ++NewChecks;
   }
   TCheck& check = Checks[key];
-  uint32_t challenge = uint32_t(Random());
-  for (int i = 0; i < 4; ++i) check.Challenge[i] = uint8_t(challenge >> (8 * i));
+  // From the kernel, not from a seeded generator: whoever registers servers of its own sees
+  // their challenges, and from 624 of a Mersenne Twister could tell every later one, and so
+  // answer for a server it does not run with a forged source address.
+  if (getrandom(check.Challenge, sizeof check.Challenge, 0) != ssize_t(sizeof check.Challenge))
+    for (uint8_t& b : check.Challenge) b = uint8_t(std::random_device()());
   check.StartMs = nowMs;
   check.NewEntry = isNew;
   check.Waiters.push_back(waiter);
@@ -366,8 +381,14 @@ void RegistryAbortChecks() {
 
 const TListDocument& ServersDocument(uint64_t nowMs) {
   if (!Dirty && nowMs / 1000 == DocumentSecond) return Document;
+  // A rebuild costs about 6 us a server (60 ms for 10,000), and with servers registering
+  // all the time the list has always changed: so a rebuild waits 0.1 ms a server after the
+  // last one, or every reader who asks for it would buy one, and readers who ask without
+  // pause would take the master's whole time.
+  if (Document.Json && nowMs - DocumentMs < Entries.size() / 10) return Document;
   Dirty = false;
   DocumentSecond = nowMs / 1000;
+  DocumentMs = nowMs;
   std::vector<std::pair<uint64_t, const TEntry*>> order;
   order.reserve(Entries.size());
   for (const auto& [key, e] : Entries) order.push_back({key, &e});

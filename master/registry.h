@@ -49,7 +49,8 @@ int RegistryStep(uint64_t nowMs);
 void RegistryAbortChecks();
 
 // The servers.json document, rebuilt when the list has changed or a second has passed
-// (every entry's age is whole seconds): plain and gzip-compressed, with their ETags. A
+// (every entry's age is whole seconds), but never sooner than 0.1 ms a listed server after
+// the last rebuild (1 s for 10,000): plain and gzip-compressed, with their ETags. A
 // reply being sent holds its own reference, so a rebuild never pulls its bytes away.
 struct TListDocument {
   std::shared_ptr<const std::string> Json, Gzip;
@@ -60,5 +61,6 @@ const TListDocument& ServersDocument(uint64_t nowMs);
 int ListedCount();
 
 // The text of a JSON string literal: quotes, backslashes and every byte outside printable
-// ASCII escaped as \u00XX, so the document is valid JSON and ASCII whatever a name holds.
+// ASCII escaped as \u00XX, so the document is valid JSON and ASCII whatever a name holds;
+// < > & as well, so that it holds no markup.
 std::string JsonQuote(const std::string& bytes);

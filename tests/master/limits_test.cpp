@@ -39,6 +39,9 @@ TEST(Limits, BadRegistrationsAreRefusedWithoutASingleDatagram) {
       {"body over 4 KB", "POST", "/register",
        "{\"port\":" + port + ",\"pad\":\"" + std::string(4096, 'x') + "\"}", {}, 413},
       {"no length", "POST", "/register", PortBody(fake.Port), {"Transfer-Encoding: chunked"}, 411},
+      // A small length beside a chunked body would let a body of any size through.
+      {"length and chunked", "POST", "/register", PortBody(fake.Port) + std::string(5000, ' '),
+       {"Transfer-Encoding: chunked", "Content-Length: 10"}, 411},
       {"GET of register", "GET", "/register", "", {}, 405},
       {"POST of the list", "POST", "/servers.json", PortBody(fake.Port), {}, 405},
       {"DELETE of the page", "DELETE", "/", "", {}, 405},
@@ -94,7 +97,8 @@ TEST(Limits, ServersPerAddressAndInAll) {
 }
 
 // A connection that has sent half a request is closed after the HTTP timeout, and so is
-// one whose body trickles in, however steadily; an address gets only so many connections.
+// one whose headers or body trickle in, however steadily; an address gets only so many
+// connections.
 TEST(Limits, SlowAndSurplusConnectionsAreClosed) {
   TMaster master({"--http-timeout", "1", "--per-address-connections", "2"});
   auto connect = [&]() {
@@ -138,6 +142,14 @@ TEST(Limits, SlowAndSurplusConnectionsAreClosed) {
     EXPECT_GE(trickled, 0.9);
     EXPECT_LE(trickled, 3.5);
     close(slow);
+    // Headers that trickle in, a line at a time, are no better than a trickling body.
+    int headers = connect();
+    std::string lines = "GET /servers.json HTTP/1.1\r\n";
+    for (int i = 0; i < 20; ++i) lines += "X-" + std::to_string(i) + ": y\r\n";
+    double slowHeaders = closedAfter(headers, lines, 5000);
+    EXPECT_GE(slowHeaders, 0.9);
+    EXPECT_LE(slowHeaders, 3.5);
+    close(headers);
   }
   double halfOpen = closedAfter(half, "", 5000);
   EXPECT_GE(halfOpen, 0.0);

@@ -48,14 +48,22 @@ TEST(List, HostileNamesLeaveTheDocumentValidJson) {
   TFakeServer fake(amRight, "127.0.0.1", name.substr(0, 32), 2);
   fake.Status.Map = "map\n\"\\";
   fake.Status.List[1].Name = std::string("\x00\x1b[31m\xe2\x80", 8);
+  fake.Status.List[0].Name = "</script><b>&amp;";
   fake.Start();
   TReply r = Http("POST", master.Url("/register"), PortBody(fake.Port));
   ASSERT_EQ(r.Status, 200) << r.Body;
   ASSERT_FALSE(r.Json().is_discarded()) << r.Body;
   EXPECT_EQ(r.Json()["name"], AsLatin1Utf8(name.substr(0, 32)));
 
-  std::string doc = Http("GET", master.Url("/servers.json")).Body;
+  TReply got = Http("GET", master.Url("/servers.json"));
+  std::string doc = got.Body;
   for (char c : doc) EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << int(uint8_t(c));
+  // Nothing in it reads as markup, should the document be put inside a page's script, or
+  // a browser be asked to show a reply: no <, > or &, and no guessing at the type.
+  for (const std::string& text : {doc, r.Body})
+    EXPECT_EQ(text.find_first_of("<>&"), std::string::npos) << text;
+  EXPECT_EQ(got.Header("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(r.Header("X-Content-Type-Options"), "nosniff");
   json list = json::parse(doc, nullptr, false);
   ASSERT_FALSE(list.is_discarded()) << doc;
   ASSERT_EQ(list["count"], 1);
@@ -65,6 +73,30 @@ TEST(List, HostileNamesLeaveTheDocumentValidJson) {
   EXPECT_EQ(s["name"], AsLatin1Utf8(name.substr(0, 32)));
   EXPECT_EQ(s["map"], "map\n\"\\");
   EXPECT_EQ(s["player_list"][1]["name"], AsLatin1Utf8(fake.Status.List[1].Name));
+  EXPECT_EQ(s["player_list"][0]["name"], "</script><b>&amp;");
+}
+
+// An answer may hold names of 255 bytes and a player list as long as its datagram allows:
+// what is listed keeps to the game's own sizes, so that no one server can make the list
+// many times longer than servers of the game make it.
+TEST(List, AnAnswerIsKeptToTheGamesSizes) {
+  TMaster master;
+  TFakeServer fake(amRight, "127.0.0.1", std::string(255, '\xff'), 200);
+  fake.Status.Map = std::string(255, 'm');
+  for (TStatusPlayer& p : fake.Status.List) p.Name.clear();
+  fake.Status.List[0].Name = std::string(255, 'n');
+  fake.Start();
+  TReply r = Http("POST", master.Url("/register"), PortBody(fake.Port));
+  ASSERT_EQ(r.Status, 200) << r.Body;
+  EXPECT_EQ(r.Json()["name"], AsLatin1Utf8(std::string(32, '\xff')));
+  json list = ServerList(master);
+  ASSERT_EQ(list["count"], 1);
+  const json& s = list["servers"][0];
+  EXPECT_EQ(s["name"], AsLatin1Utf8(std::string(32, '\xff')));
+  EXPECT_EQ(s["map"], std::string(32, 'm'));
+  ASSERT_EQ(s["player_list"].size(), 32u);
+  EXPECT_EQ(s["player_list"][0]["name"], std::string(32, 'n'));
+  EXPECT_EQ(s["players"], 200);  // the count is the answer's own
 }
 
 TEST(List, SortedByPlayers) {

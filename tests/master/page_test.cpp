@@ -113,7 +113,7 @@ TEST(Page, ListsTheServersAndRefreshesWithoutReloading) {
   TMaster master({"--per-address-rate", "100"});
   ASSERT_NE(master.Port, 0);
   TFakeServer friday(amRight, "127.0.0.1", "Friday night", 7),
-      hostile(amRight, "127.0.0.1", "<img src=x onerror=\"document.title='owned'\">", 3),
+      hostile(amRight, "127.0.0.1", "<svg onload=document.title=1>", 3),
       quiet(amRight, "127.0.0.1", "Quiet corner", 0), late(amRight, "127.0.0.1", "Late arrival", 12);
   hostile.Status.TeamGame = 1;
   for (TFakeServer* f : {&friday, &hostile, &quiet, &late}) f->Start();
@@ -132,8 +132,9 @@ TEST(Page, ListsTheServersAndRefreshesWithoutReloading) {
                          "vorlen://127.0.0.1:" + std::to_string(quiet.Port)}));
   json shown = browser.Run("return [...document.querySelectorAll('.server .address')].map(e => e.textContent)");
   EXPECT_EQ(shown[0], "127.0.0.1:" + std::to_string(friday.Port));
-  // The hostile name is text: no picture element came of it, and its script never ran.
-  EXPECT_EQ(browser.Run("return document.querySelectorAll('img').length"), 0);
+  // The hostile name (within the 32 bytes of a name) is text: no picture element came of
+  // it, and its script never ran.
+  EXPECT_EQ(browser.Run("return document.querySelectorAll('img, svg').length"), 0);
   EXPECT_EQ(browser.Run("return document.title"), "Vorlen servers");
   EXPECT_EQ(browser.Run("return document.querySelectorAll('.server button.copy').length"), 3);
   // Hidden as the reader sees it: a style that gives buttons a display of their own would

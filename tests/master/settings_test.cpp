@@ -62,6 +62,9 @@ TEST(MasterSettings, BadValuesStopTheStartWithTheirReason) {
   } cases[] = {
       {{"--port", "65536"}, "--port wants a number from 0 to 65535"},
       {{"--expiry", "ten"}, "--expiry wants a number"},
+      // Plain decimal digits only, as the game server's settings.
+      {{"--port", " 80"}, "--port wants a number"},
+      {{"--expiry", "+30"}, "--expiry wants a number"},
       {{"--address", "example.org"}, "IPv4 address"},
       {{"--max-servers"}, "needs a value"},
       {{"--nonsense"}, "unknown option --nonsense"},
