@@ -296,7 +296,9 @@ bool HttpOpen(const TMasterConfig& config, std::string& error) {
   inet_pton(AF_INET, config.Address.c_str(), &addr.sin_addr);
   Daemon = MHD_start_daemon(
       MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, uint16_t(config.Port), nullptr, nullptr,
-      &OnRequest, nullptr, MHD_OPTION_SOCK_ADDR, &addr, MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
+      // No port reuse: a second master on the same port must fail, not split the
+      // registrations between two lists.
+      &OnRequest, nullptr, MHD_OPTION_SOCK_ADDR, &addr,
       MHD_OPTION_CONNECTION_TIMEOUT, unsigned(config.HttpTimeoutSeconds),
       MHD_OPTION_CONNECTION_LIMIT, unsigned(config.MaxConnections),
       MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(config.PerAddressConnections),

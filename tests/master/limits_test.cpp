@@ -161,3 +161,20 @@ TEST(Limits, SlowAndSurplusConnectionsAreClosed) {
 }
 
 }  // namespace
+
+// A second master on a port that one already listens on stops with the reason: sharing the
+// port would split the registrations between two lists.
+TEST(Limits, ASecondMasterOnTheSamePortStops) {
+  TMaster first;
+  ASSERT_NE(first.Port, 0) << first.Process.Log;
+  TServerProcess second;
+  ASSERT_TRUE(second.Start({(BuiltGameDir() / "vorlen-master").string(), "--address", "127.0.0.1",
+                            "--port", std::to_string(first.Port)}));
+  // The reason goes to standard error; standard output never says that it listens.
+  for (int i = 0; i < 100 && second.Log.find("Vorlen master on") == std::string::npos; ++i) {
+    second.Read();
+    usleep(10000);
+  }
+  EXPECT_EQ(second.Log.find("Vorlen master on"), std::string::npos) << second.Log;
+  EXPECT_NE(second.Stop(), 0);
+}
