@@ -190,7 +190,7 @@ const TServerOption* FindOption(const std::string& name) {
 
 // The help text lists the rows in this order. "help" has no setter: it is no setting.
 const TServerOption ServerOptions[] = {
-    {"port", okNumber, "N", 0, 65535, "10666", "UDP port to listen on", SetPort},
+    {"port", okNumber, "N", 0, 65535, "10666", "UDP port to listen on (0: any free one, named in the log)", SetPort},
     {"maps", okText, "LIST", 0, 0, "maps", "comma-separated map files, or a folder of *.map files",
      SetMaps},
     {"scorelimit", okNumber, "N", 0, 255, "20", "frags that win a map, 0 for no limit",
