@@ -79,7 +79,7 @@ void SweepLinks(uint64_t nowMs) {
 }
 
 std::string ErrorJson(const std::string& message) {
-  return "{\"result\":\"error\",\"message\":" + JsonQuote(message) + "}";
+  return "{\"result\":\"error\",\"message\":" + JsonQuoted(message) + "}";
 }
 
 MHD_Result Send(MHD_Connection* c, int status, const std::string& body,
@@ -351,7 +351,7 @@ void HttpCheckDone(void* waiter, const TCheckResult& result) {
     const TStatus& s = result.Status;
     r->Status = MHD_HTTP_OK;
     r->Reply = "{\"result\":\"listed\",\"address\":\"" + result.Address +
-               "\",\"name\":" + JsonQuote(s.Name) + ",\"map\":" + JsonQuote(s.Map) +
+               "\",\"name\":" + JsonQuoted(s.Name) + ",\"map\":" + JsonQuoted(s.Map) +
                ",\"players\":" + std::to_string(s.Players) +
                ",\"max_players\":" + std::to_string(s.MaxPlayers) + "}";
   } else {

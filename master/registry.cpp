@@ -199,15 +199,15 @@ bool TakeToken(uint32_t address, uint64_t nowMs) {
 
 void AppendStatus(std::string& j, uint64_t key, const TEntry& e, uint64_t nowMs) {
   const TStatus& s = e.Status;
-  j += "{\"address\":\"" + AddressText(key) + "\",\"name\":" + JsonQuote(s.Name) +
-       ",\"map\":" + JsonQuote(s.Map) + ",\"players\":" + std::to_string(s.Players) +
+  j += "{\"address\":\"" + AddressText(key) + "\",\"name\":" + JsonQuoted(s.Name) +
+       ",\"map\":" + JsonQuoted(s.Map) + ",\"players\":" + std::to_string(s.Players) +
        ",\"max_players\":" + std::to_string(s.MaxPlayers) + ",\"bots\":" + std::to_string(s.Bots) +
        ",\"team_game\":" + (s.TeamGame ? "true" : "false") +
        ",\"score_limit\":" + std::to_string(s.ScoreLimit) +
        ",\"protocol\":" + std::to_string(s.Version) + ",\"player_list\":[";
   for (size_t i = 0; i < s.List.size(); ++i) {
     const TStatusPlayer& p = s.List[i];
-    j += std::string(i ? "," : "") + "{\"name\":" + JsonQuote(p.Name) +
+    j += std::string(i ? "," : "") + "{\"name\":" + JsonQuoted(p.Name) +
          ",\"team\":" + std::to_string(p.Team) + ",\"frags\":" + std::to_string(p.Frags) + "}";
   }
   j += "],\"last_answer\":" + std::to_string(e.LastAnswer) +
@@ -238,25 +238,6 @@ std::string ETagOf(const std::string& text, const char* suffix) {
 
 }  // namespace
 
-std::string JsonQuote(const std::string& s) {
-  std::string out = "\"";
-  for (char ch : s) {
-    uint8_t c = uint8_t(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 32 || c >= 127 || c == '<' || c == '>' || c == '&') {
-      // The markup characters too: a page that puts the document inside its own script,
-      // or a browser that shows a reply, never meets a tag in it.
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
-}
 
 bool RegistryOpen(const TMasterConfig& config, TCheckDone done, std::string& error) {
   Config = config;

@@ -60,7 +60,3 @@ const TListDocument& ServersDocument(uint64_t nowMs);
 
 int ListedCount();
 
-// The text of a JSON string literal: quotes, backslashes and every byte outside printable
-// ASCII escaped as \u00XX, so the document is valid JSON and ASCII whatever a name holds;
-// < > & as well, so that it holds no markup.
-std::string JsonQuote(const std::string& bytes);

@@ -168,16 +168,7 @@ bool ParseMasterArgs(int argc, char** argv, TMasterConfig& config, std::string& 
         return false;
       }
       std::string text = value;
-      if (o->Kind == mkSwitch) {
-        if (value == "yes" || value == "true" || value == "on" || value == "1") {
-          text.assign(1, '1');
-        } else if (value == "no" || value == "false" || value == "off" || value == "0") {
-          text.assign(1, '0');
-        } else {
-          why = key + " wants yes or no, not '" + value + "'";
-          return false;
-        }
-      }
+      if (o->Kind == mkSwitch && !SwitchValue(key, value, text, why)) return false;
       why = SetMasterOption(config, key, text);
       if (why.rfind("--", 0) == 0) why.erase(0, 2);
       return why.empty();

@@ -117,3 +117,16 @@ bool ApplyConfigEntries(const std::vector<TConfigEntry>& entries, const std::str
   }
   return true;
 }
+
+bool SwitchValue(const std::string& key, const std::string& value, std::string& text,
+                 std::string& why) {
+  if (value == "yes" || value == "true" || value == "on" || value == "1") {
+    text.assign(1, '1');
+  } else if (value == "no" || value == "false" || value == "off" || value == "0") {
+    text.assign(1, '0');
+  } else {
+    why = key + " wants yes or no, not '" + value + "'";
+    return false;
+  }
+  return true;
+}

@@ -26,3 +26,8 @@ using TApplySetting =
     std::function<bool(const std::string& key, const std::string& value, std::string& why)>;
 bool ApplyConfigEntries(const std::vector<TConfigEntry>& entries, const std::string& path,
                         const TApplySetting& apply, std::string& error);
+
+// A switch's value in the file, yes/true/on/1 or no/false/off/0, as the "1" or "0" that the
+// command line's form takes; false with the reason for any other.
+bool SwitchValue(const std::string& key, const std::string& value, std::string& text,
+                 std::string& why);

@@ -356,16 +356,7 @@ bool LoadConfigFile(const std::string& path, TServerConfig& config, bool& mapsGi
       return false;
     }
     std::string text = value;
-    if (option->Kind == okSwitch) {
-      if (value == "yes" || value == "true" || value == "on" || value == "1") {
-        text.assign(1, '1');
-      } else if (value == "no" || value == "false" || value == "off" || value == "0") {
-        text.assign(1, '0');
-      } else {
-        why = key + " wants yes or no, not '" + value + "'";
-        return false;
-      }
-    }
+    if (option->Kind == okSwitch && !SwitchValue(key, value, text, why)) return false;
     why = SetServerOption(config, key, text);
     if (why.rfind("--", 0) == 0) why.erase(0, 2);
     mapsGiven |= key == "maps";

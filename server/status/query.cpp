@@ -39,14 +39,19 @@ std::string Printable(const std::string& s) {
   return out;
 }
 
-std::string JsonString(const std::string& s) {
+
+}  // namespace
+
+std::string JsonQuoted(const std::string& s) {
   std::string out = "\"";
   for (char ch : s) {
     uint8_t c = uint8_t(ch);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += ch;
-    } else if (c < 32 || c >= 127) {
+    } else if (c < 32 || c >= 127 || c == '<' || c == '>' || c == '&') {
+      // The markup characters too: a page that puts the document inside its own script,
+      // or a browser that shows a reply, never meets a tag in it.
       char esc[8];
       std::snprintf(esc, sizeof esc, "\\u%04x", c);
       out += esc;
@@ -56,8 +61,6 @@ std::string JsonString(const std::string& s) {
   }
   return out + "\"";
 }
-
-}  // namespace
 
 std::string EncodeStatusAnswer(const uint8_t challenge[4], const TStatus& status) {
   std::string b(1, char(msgStatusAnswer));
@@ -144,9 +147,9 @@ std::string StatusText(const TStatus& s, const std::string& address) {
 }
 
 std::string StatusJson(const TStatus& s, const std::string& address) {
-  std::string j = "{\"address\":" + JsonString(address) +
-                  ",\"protocol\":" + std::to_string(s.Version) + ",\"name\":" + JsonString(s.Name) +
-                  ",\"map\":" + JsonString(s.Map) + ",\"players\":" + std::to_string(s.Players) +
+  std::string j = "{\"address\":" + JsonQuoted(address) +
+                  ",\"protocol\":" + std::to_string(s.Version) + ",\"name\":" + JsonQuoted(s.Name) +
+                  ",\"map\":" + JsonQuoted(s.Map) + ",\"players\":" + std::to_string(s.Players) +
                   ",\"maxPlayers\":" + std::to_string(s.MaxPlayers) +
                   ",\"bots\":" + std::to_string(s.Bots) +
                   ",\"teamGame\":" + (s.TeamGame ? "true" : "false") +
@@ -156,7 +159,7 @@ std::string StatusJson(const TStatus& s, const std::string& address) {
     j += std::string(i ? "," : "") + "{\"slot\":" + std::to_string(p.Slot) +
          ",\"team\":" + std::to_string(p.Team) + ",\"frags\":" + std::to_string(p.Frags) +
          ",\"ping\":" + std::to_string(PingMs(p.Ping)) + ",\"state\":\"" + StateName(p.State) +
-         "\",\"name\":" + JsonString(p.Name) + "}";
+         "\",\"name\":" + JsonQuoted(p.Name) + "}";
   }
   return j + "]}\n";
 }

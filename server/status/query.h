@@ -67,6 +67,9 @@ class TQueryLimiter {
 // byte of a name outside printable ASCII escaped, so the output is always valid JSON).
 std::string StatusText(const TStatus& status, const std::string& address);
 std::string StatusJson(const TStatus& status, const std::string& address);
+// s as a JSON string, quotes included: every byte outside printable ASCII, and < > &, as
+// \u00XX, so that the text is valid JSON whatever the bytes and never reads as markup.
+std::string JsonQuoted(const std::string& s);
 
 // vorlen-server --query HOST:PORT [--json]: three tries, one second each. Returns the exit
 // status (0 answered, 1 nothing answered, 2 a bad address) with the text to print in out.
