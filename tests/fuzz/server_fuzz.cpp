@@ -19,7 +19,11 @@
 // Input: three bytes of settings, then operations of an op byte (high nibble the kind, low
 // nibble its parameters) and the bytes its kind takes, with explicit counts and delays; see
 // Step below. There is no length limit of its own: scripts/fuzz runs it without libFuzzer's
-// length control, so that inputs grow to thousands of ticks. Built and run by scripts/fuzz.
+// length control, so that inputs grow to thousands of ticks. Built and run by scripts/fuzz,
+// which starts every run from the inputs in server-inputs/ as well, each of which once showed
+// a fault: rejoin-late-batch (below), per-address-proofs (two players of one address with
+// --per-address 1 join at once: both proofs were answered with a slot) and fresh-proof-slot
+// (a wrong echo while a connect waits for its proof: the fresh proof named slot 0).
 #include <arpa/inet.h>
 #include <unistd.h>
 
