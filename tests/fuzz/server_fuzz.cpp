@@ -20,10 +20,11 @@
 // nibble its parameters) and the bytes its kind takes, with explicit counts and delays; see
 // Step below. There is no length limit of its own: scripts/fuzz runs it without libFuzzer's
 // length control, so that inputs grow to thousands of ticks. Built and run by scripts/fuzz,
-// which starts every run from the inputs in server-inputs/ as well, each of which once showed
-// a fault: rejoin-late-batch (below), per-address-proofs (two players of one address with
-// --per-address 1 join at once: both proofs were answered with a slot) and fresh-proof-slot
-// (a wrong echo while a connect waits for its proof: the fresh proof named slot 0).
+// which starts every run from the inputs in server-inputs/ as well, each of which once
+// showed a fault: rejoin-late-batch (see RejoinFault), per-address-proofs (two players of one
+// address with --per-address 1 join at once: both proofs were answered with a slot) and
+// fresh-proof-slot (a wrong echo while a connect waits for its proof: the fresh proof named
+// slot 0).
 #include <arpa/inet.h>
 #include <unistd.h>
 
@@ -43,13 +44,16 @@
 
 namespace {
 
-// A batch of an earlier session taken after a rejoin from the same address and port: the
-// server starts every session's batch numbers at 1 again. Until that is mended the case is
-// counted and reported instead of stopping the run, so that the other checks go on.
-// server-inputs/rejoin-late-batch shows it: a chat line's batch to a player is held up for
+// After a rejoin from the same address and port: a late batch of the earlier session applied
+// in the new, or a late map message of the earlier that made the client apply events of the
+// new twice or pass over some. When every session's batch numbers started at 1,
+// server-inputs/rejoin-late-batch showed it: a chat line's batch to a player is held up for
 // 53 ticks while the player goes silent and restarts; the server times it out, the new
 // session's map message sets its number to 0, and the old batch 1 is applied in the new.
-constexpr bool ToleratedRejoinFault = true;
+constexpr const char* RejoinFault =
+    "after a rejoin from the same address and port, a client applied a late batch of its "
+    "earlier session, or a late map message of it made the client apply or pass over events "
+    "of the new";
 
 constexpr int Models = 4, Strangers = 6;
 constexpr int MostDelayTicks = int(LateCopyTicks) - 7;
@@ -83,10 +87,8 @@ TTrack Track[MaxSlots + 1];
 
 struct TDepth {
   uint32_t Ticks = 0, MapChanges = 0, Rejoins = 0, Wraps = 0, Bytes = 0;
-  bool RejoinFault = false;
 };
 TDepth Now, Most;
-uint32_t RejoinFaultInputs = 0;
 
 bool HadSessionAt(const sockaddr_in& peer) {
   for (const TSession& s : Sessions)
@@ -195,29 +197,10 @@ struct TModel {
 TModel Model[Models];
 int StepTick = 0;
 
-// A batch of an earlier session applied after a rejoin, or events applied twice or passed
-// over after a late map message of an earlier session set the client's number.
-void RejoinFault(TModel& m) {
-  if (!ToleratedRejoinFault)
-    Fail(
-        "after a rejoin from the same address and port, a client applied a late batch of "
-        "its earlier session, or a late map message of it made the client apply or pass over "
-        "events of the new");
-  if (!Now.RejoinFault && RejoinFaultInputs == 0)
-    std::fprintf(stderr,
-                 "server_fuzz: known fault: after a rejoin from the same address and port, a "
-                 "client took a late batch or map message of its earlier session\n");
-  Now.RejoinFault = true;
-  m.Tainted = true;
-}
-
 // A check of what a client applied; after a late map message of an earlier session its
-// failure is that fault's.
-bool Expect(TModel& m, bool ok, const char* what) {
-  if (ok) return true;
-  if (!m.TookOldMap) Fail(what);
-  RejoinFault(m);
-  return false;
+// failure is that of the rejoin.
+void Expect(const TModel& m, bool ok, const char* what) {
+  if (!ok) Fail(m.TookOldMap ? RejoinFault : what);
 }
 
 // The client's rules on one datagram from the server.
@@ -257,21 +240,15 @@ void Receive(TModel& m, const TSent& s) {
     for (int i = 0; i < n && r.P < d.size(); ++i) events.push_back(r.Str());
     if (s.Tag == 0) m.Tainted = true;
     if (m.Tainted) return;
-    if (s.Tag < m.Latest) {
-      RejoinFault(m);
-      return;
-    }
+    if (s.Tag < m.Latest) Fail(RejoinFault);
     auto it = m.Next.find(s.Tag);
-    if (!Expect(m, it != m.Next.end(),
-                m.Latest == 0 ? "a client applied a batch before it held a map message"
-                              : "a client applied a batch of a session it holds no map of"))
-      return;
+    Expect(m, it != m.Next.end(),
+           m.Latest == 0 ? "a client applied a batch before it held a map message"
+                         : "a client applied a batch of a session it holds no map of");
     const TSession& session = Sessions[s.Tag - 1];
     if (session.Lossy) return;
-    if (!Expect(m, s.First >= it->second, "a client applied an event twice") ||
-        !Expect(m, s.First == it->second,
-                "a client applied events out of order, passing over some"))
-      return;
+    Expect(m, s.First >= it->second, "a client applied an event twice");
+    Expect(m, s.First == it->second, "a client applied events out of order, passing over some");
     for (size_t i = 0; i < events.size(); ++i)
       Check(s.First + i < session.Events.size() && events[i] == session.Events[s.First + i],
             "a batch holds other events than were queued for its session");
@@ -415,9 +392,8 @@ std::string Bytes(const uint8_t* data, size_t size, size_t& at, size_t n) {
 void PrintDepth() {
   std::fprintf(stderr,
                "server_fuzz: deepest input: %u ticks, %u map changes, %u rejoins, %u "
-               "batch-number wraps, %u bytes; the known rejoin fault in %u inputs\n",
-               Most.Ticks, Most.MapChanges, Most.Rejoins, Most.Wraps, Most.Bytes,
-               RejoinFaultInputs);
+               "batch-number wraps, %u bytes\n",
+               Most.Ticks, Most.MapChanges, Most.Rejoins, Most.Wraps, Most.Bytes);
 }
 
 }  // namespace
@@ -608,7 +584,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (TModel& m : Model)
     Expect(m, !Checked(m) || CaughtUp(m), "a client did not get every event queued for it");
-  RejoinFaultInputs += Now.RejoinFault;
   Most.Ticks = std::max(Most.Ticks, Now.Ticks);
   Most.MapChanges = std::max(Most.MapChanges, Now.MapChanges);
   Most.Rejoins = std::max(Most.Rejoins, Now.Rejoins);
