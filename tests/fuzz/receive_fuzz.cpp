@@ -1,8 +1,11 @@
 // libFuzzer target for everything the client does with what arrives from the network: each
 // input is a short session of datagrams applied in a chosen connection state, from the server
 // or from a stranger, and of bare event strings. After each datagram the later stages of the
-// tick use what it wrote, as in the game: placement and animation, the sound update (no
-// device), and the renderer into the frame buffer with the pictures of the run folder.
+// tick use what it wrote, as in the game: placement and animation and the sound update (no
+// device); after the last, the renderer draws one frame into the frame buffer with the
+// pictures of the run folder. One frame per input, not per datagram: drawing costs far more
+// than reading, and whatever a datagram leaves for the renderer is also the end of the
+// shorter input that stops after it.
 // Built and run by scripts/fuzz.
 //
 // Input layout: one mode byte, then chunks of a two-byte little-endian length and that many
@@ -38,11 +41,10 @@ namespace {
 
 bool Pictures = false;
 
-// The later stages of a tick; the frame only with the pictures loaded, as in the game.
+// The later stages of a tick but the frame.
 void RunLaterStages() {
   UpdatePlayers();
   SoundUpdate();
-  if (Pictures) RenderFrame();
 }
 
 }  // namespace
@@ -104,5 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunLaterStages();
     at += n;
   }
+  // The frame only with the pictures loaded, as in the game.
+  if (Pictures) RenderFrame();
   return 0;
 }
