@@ -74,15 +74,8 @@ std::string SetMasterOption(TMasterConfig& config, const std::string& name,
     config.*(o->Text) = value;
     return "";
   }
-  // Plain decimal digits, as the game server's settings: strtol alone would take " 7"
-  // and "+7".
   long n = 0;
-  bool digits = !value.empty() && value.size() <= 10;
-  for (char c : value) {
-    digits = digits && c >= '0' && c <= '9';
-    if (digits) n = n * 10 + (c - '0');
-  }
-  if (!digits || n < o->Min || n > o->Max)
+  if (!PlainNumber(value, o->Min, o->Max, n))
     return "--" + name + " wants a number from " + std::to_string(o->Min) + " to " +
            std::to_string(o->Max) + ", not '" + value + "'";
   config.*(o->Number) = int(n);

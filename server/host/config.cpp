@@ -130,3 +130,13 @@ bool SwitchValue(const std::string& key, const std::string& value, std::string& 
   }
   return true;
 }
+
+bool PlainNumber(const std::string& text, long min, long max, long& n) {
+  n = 0;
+  bool digits = !text.empty() && text.size() <= 10;
+  for (char c : text) {
+    digits = digits && c >= '0' && c <= '9';
+    if (digits) n = n * 10 + (c - '0');
+  }
+  return digits && n >= min && n <= max;
+}

@@ -31,3 +31,7 @@ bool ApplyConfigEntries(const std::vector<TConfigEntry>& entries, const std::str
 // command line's form takes; false with the reason for any other.
 bool SwitchValue(const std::string& key, const std::string& value, std::string& text,
                  std::string& why);
+
+// A number of a setting: plain decimal digits, at most ten of them, from min to max; strtol
+// alone would take " 7", "+7" and whatever follows a NUL.
+bool PlainNumber(const std::string& text, long min, long max, long& n);

@@ -10,6 +10,7 @@
 #include "game/bots.h"
 #include "game/maps.h"
 #include "game/match.h"
+#include "host/config.h"
 #include "host/hosting.h"
 #include "net/events.h"
 #include "wire/wire.h"
@@ -59,17 +60,6 @@ std::string Clock(uint32_t ticks) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%u:%02u", s / 60, s % 60);
   return buf;
-}
-
-// Plain decimal only: no sign, no spaces, no 0x, no exponent, nothing after the digits.
-bool ParseNumber(const std::string& text, long lo, long hi, long& n) {
-  if (text.empty() || text.size() > 9) return false;
-  n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
-  return n >= lo && n <= hi;
 }
 
 // Digits with at most one point among them ("1.5", "16", ".25"); strtod alone would take
@@ -124,7 +114,7 @@ std::string Status() {
 
 std::string Kick(const std::string& arg) {
   long slot = 0;
-  if (!ParseNumber(arg, 1, MaxSlots, slot)) return "kick wants a slot from 1 to 24\n";
+  if (!PlainNumber(arg, 1, MaxSlots, slot)) return "kick wants a slot from 1 to 24\n";
   TSlot& s = Slots[slot];
   if (!s.Used || ReplayUsesSlot(int(slot))) return "slot " + arg + " holds nobody to kick\n";
   std::string who = Printable(s.Name);
@@ -175,7 +165,7 @@ std::string ChangeMap(const std::string& arg) {
 std::string SetBots(const std::string& arg) {
   if (Replaying()) return "no bots during a replay\n";
   long want = 0;
-  if (!ParseNumber(arg, 0, MaxSlots, want)) return "bots wants a number from 0 to 24\n";
+  if (!PlainNumber(arg, 0, MaxSlots, want)) return "bots wants a number from 0 to 24\n";
   int have = 0;
   for (int i = 1; i <= MaxSlots; ++i) have += Slots[i].Used && Slots[i].Bot;
   for (int i = MaxSlots; i >= 1 && have > want; --i)

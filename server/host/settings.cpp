@@ -259,14 +259,8 @@ std::string SetServerOption(TServerConfig& config, const std::string& name,
     std::string error = o->Set(config, 0, value);
     return error.empty() ? "" : name + ": " + error;
   }
-  // Plain decimal digits: strtol alone would take " 7", "+7" and whatever follows a NUL.
   long n = 0;
-  bool digits = !value.empty() && value.size() <= 10;
-  for (char c : value) {
-    digits = digits && c >= '0' && c <= '9';
-    if (digits) n = n * 10 + (c - '0');
-  }
-  if (!digits || n < o->Min || n > o->Max)
+  if (!PlainNumber(value, o->Min, o->Max, n))
     return "--" + name + " wants a number from " + std::to_string(o->Min) + " to " +
            std::to_string(o->Max) + ", not '" + value + "'";
   return o->Set(config, n, value);
