@@ -30,6 +30,7 @@
 #include "net/udp.h"
 #include "platform/keys.h"
 #include "server_process.h"
+#include "watched_client.h"
 #include "shell/link.h"
 #include "shell/state.h"
 #include "support/event_log.h"
@@ -158,49 +159,13 @@ const TRow Rows[] = {
      }},
 };
 
-class Forged : public ::testing::Test {
+class Forged : public WatchedClient {
  protected:
-  void SetUp() override {
-    ResetClientStateForTests();
-    ResetKeysForTests();
-    SetDefaultOptions();
-    HeadlessWindow() = THeadlessWindow{};
-    SetWindowLink(nullptr);
-    LocalPort = 0;
-  }
-  void TearDown() override { UdpClose(); }
-
-  // One tick of the client, as the window's timer runs it, with the receive stage watched.
-  void ClientTick() {
-    AnimPhase = uint8_t((AnimPhase + 1) % 4);
-    SampleKeys();
-    PacketReset();
-    while (ReceivePacket() > 0) {
-      const uint8_t code = Packet[1];
-      const uint16_t before = EventSeq;
-      ApplyDatagram();
-      if (code == msgMap) ++Maps;
-      if (code == msgEvents && EventSeq != before) {
-        PacketPos = 4;
-        const int n = ReadByte();
-        for (int i = 0; i < n; ++i) Applied.push_back(ReadString());
-      }
-    }
-    LocalControl();
-    UpdatePlayers();
-    SoundUpdate();
-    SendMessages();
-    FpsFrames = uint8_t((FpsFrames + 1) % 33);
-  }
   static int BotsSeen() {
     int n = 0;
     for (int i = 1; i <= 24; ++i) n += Clients[i].State >= 1 && Clients[i].Name.rfind("Bot ", 0) == 0;
     return n;
   }
-
-  ScratchDir dir;
-  std::vector<std::string> Applied;
-  int Maps = 0;
 };
 
 TEST_F(Forged, TheClientPlaysOnAndNoForgedAddressGetsMoreThanItsBound) {

@@ -23,6 +23,7 @@
 #include "net/udp.h"
 #include "platform/keys.h"
 #include "server_process.h"
+#include "watched_client.h"
 #include "shell/link.h"
 #include "shell/state.h"
 #include "support/event_log.h"
@@ -206,44 +207,7 @@ std::vector<std::string> Emitted(const std::string& who) {
   return EventsLoggedFor("events.log", who);
 }
 
-class Lossy : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetClientStateForTests();
-    ResetKeysForTests();
-    SetDefaultOptions();
-    HeadlessWindow() = THeadlessWindow{};
-    SetWindowLink(nullptr);
-    LocalPort = 0;
-  }
-  void TearDown() override { UdpClose(); }
-
-  // One tick of the client, as the window's timer runs it, with the receive stage watched:
-  // a batch that moved the client's number was applied.
-  void ClientTick() {
-    AnimPhase = uint8_t((AnimPhase + 1) % 4);
-    SampleKeys();
-    PacketReset();
-    while (ReceivePacket() > 0) {
-      const uint8_t code = Packet[1];
-      const uint16_t before = EventSeq;
-      ApplyDatagram();
-      if (code == msgEvents && EventSeq != before) {
-        PacketPos = 4;
-        const int n = ReadByte();
-        for (int i = 0; i < n; ++i) Applied.push_back(ReadString());
-      }
-    }
-    LocalControl();
-    UpdatePlayers();
-    SoundUpdate();
-    SendMessages();
-    FpsFrames = uint8_t((FpsFrames + 1) % 33);
-  }
-
-  ScratchDir dir;
-  std::vector<std::string> Applied;
-};
+using Lossy = WatchedClient;
 
 // The events of each session in turn: a session's first event is its own connect.
 std::vector<std::vector<std::string>> BySession(const std::vector<std::string>& events) {
