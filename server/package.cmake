@@ -7,26 +7,16 @@ file(MAKE_DIRECTORY ${root}/etc/vorlen)
 file(RENAME ${usr}/etc/vorlen/server.conf ${root}/etc/vorlen/server.conf)
 file(RENAME ${usr}/etc/vorlen/master.conf ${root}/etc/vorlen/master.conf)
 file(REMOVE_RECURSE ${usr}/etc)
-set(unit ${usr}/lib/systemd/system/vorlen-server.service)
-file(READ ${unit} text)
-string(REGEX REPLACE "ExecStart=[^\n]*"
-  "ExecStart=${CPACK_PACKAGING_INSTALL_PREFIX}/bin/vorlen-server --config /etc/vorlen/server.conf"
-  text "${text}")
-string(REGEX REPLACE "# Settings: [^ ]*" "# Settings: /etc/vorlen/server.conf" text "${text}")
-file(WRITE ${unit} "${text}")
-set(unit ${usr}/lib/systemd/system/vorlen-server@.service)
-file(READ ${unit} text)
-string(REGEX REPLACE "ExecStart=[^\n]*"
-  "ExecStart=${CPACK_PACKAGING_INSTALL_PREFIX}/bin/vorlen-server --config /etc/vorlen/%i.conf"
-  text "${text}")
-string(REGEX REPLACE "# Settings: [^ ]*" "# Settings: /etc/vorlen/NAME.conf" text "${text}")
-file(WRITE ${unit} "${text}")
-
-# The server list's unit, the same way.
-set(unit ${usr}/lib/systemd/system/vorlen-master.service)
-file(READ ${unit} text)
-string(REGEX REPLACE "ExecStart=[^\n]*"
-  "ExecStart=${CPACK_PACKAGING_INSTALL_PREFIX}/bin/vorlen-master --config /etc/vorlen/master.conf"
-  text "${text}")
-string(REGEX REPLACE "# Settings: [^ ]*" "# Settings: /etc/vorlen/master.conf" text "${text}")
-file(WRITE ${unit} "${text}")
+# Points a unit's ExecStart at the packaged program with its settings under /etc, and says
+# so in the unit's comment.
+function(point_unit unit program config shown)
+  file(READ ${usr}/lib/systemd/system/${unit} text)
+  string(REGEX REPLACE "ExecStart=[^\n]*"
+    "ExecStart=${CPACK_PACKAGING_INSTALL_PREFIX}/bin/${program} --config ${config}"
+    text "${text}")
+  string(REGEX REPLACE "# Settings: [^ ]*" "# Settings: ${shown}" text "${text}")
+  file(WRITE ${usr}/lib/systemd/system/${unit} "${text}")
+endfunction()
+point_unit(vorlen-server.service vorlen-server /etc/vorlen/server.conf /etc/vorlen/server.conf)
+point_unit(vorlen-server@.service vorlen-server /etc/vorlen/%i.conf /etc/vorlen/NAME.conf)
+point_unit(vorlen-master.service vorlen-master /etc/vorlen/master.conf /etc/vorlen/master.conf)
