@@ -8,10 +8,11 @@
 // each owns and may call): base/ (the settings in force, the log, the clock, the slot
 // table), game/ (the rules, the rotation, the bots), wire/ (the socket and the messages,
 // events exactly once, what outside input is granted), host/ (the options, the settings
-// file, the console, the status query, recordings and replay). This file and server.cpp are
-// the tick driver above them: start-up and the order of a tick, and the answers the lower
-// rooms need from higher ones (base/slots.h, wire/wire.h, wire/delivery.h). This header includes the rooms'
-// headers, so that a test or a benchmark reaches the whole server through it.
+// file, the console, the status answers, recordings and replay, the listing of servers and
+// the registration with masters). This file and server.cpp are the tick driver above them:
+// start-up and the order of a tick, and the answers the lower rooms need from higher ones
+// (base/slots.h, wire/wire.h, wire/delivery.h). This header includes the rooms' headers, so
+// that a test or a benchmark reaches the whole server through it.
 #pragma once
 
 #include "base/slots.h"

@@ -8,7 +8,7 @@
 // The rooms of the server, lowest first; each includes only the rooms below it:
 //   base  <-  game (match, maps, bots), status (the status query's format and client)
 //         <-  wire (socket, delivery, guard)
-//         <-  host (settings, console, status answers, recordings)
+//         <-  host (settings, console, status answers, recordings, listing and registering)
 //         <-  server.cpp (the tick driver)
 #pragma once
 

@@ -1,11 +1,11 @@
 // The wire, the room above the game: the UDP socket, the datagrams clients send, checked
 // for their exact shape, and what they are sent (wire.cpp: connects, updates, chat,
 // snapshots); every event to every client exactly once and in order (delivery.h); what
-// outside input is granted (guard.h); the socket and every datagram sent (socket.h), below
-// the other two. It works on the slot table (base/slots.h) and calls the game
-// (game/match.h) to apply what a client asks; it includes nothing of the host. The answers
-// it needs from the host (below, and one in delivery.h) are given by the tick driver
-// (server.cpp).
+// outside input is granted (guard.h); the proof of address before a slot (admit.h); the
+// socket and every datagram sent (socket.h), below the others. It works on the slot table
+// (base/slots.h) and calls the game (game/match.h) to apply what a client asks; it includes
+// nothing of the host. The answers it needs from the host (below, and one in delivery.h)
+// are given by the tick driver (server.cpp).
 #pragma once
 
 #include <netinet/in.h>
