@@ -4,7 +4,6 @@
 #include "host/serverlist.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -147,15 +146,7 @@ size_t WriteBody(char* data, size_t, size_t n, void* user) {
 
 bool Resolve(const std::string& hostPort, sockaddr_in& out) {
   size_t colon = hostPort.rfind(':');
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  std::string host = hostPort.substr(0, colon), port = hostPort.substr(colon + 1);
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found) return false;
-  out = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
-  freeaddrinfo(found);
-  return true;
+  return ResolveIPv4(hostPort.substr(0, colon), hostPort.substr(colon + 1), out);
 }
 
 }  // namespace

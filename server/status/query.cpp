@@ -164,6 +164,17 @@ std::string StatusJson(const TStatus& s, const std::string& address) {
   return j + "]}\n";
 }
 
+bool ResolveIPv4(const std::string& host, const std::string& port, sockaddr_in& out) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found) return false;
+  out = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+  freeaddrinfo(found);
+  return true;
+}
+
 int RunQuery(const std::string& hostPort, bool json, std::string& out) {
   size_t colon = hostPort.rfind(':');
   std::string host = hostPort.substr(0, colon);
@@ -174,16 +185,11 @@ int RunQuery(const std::string& hostPort, bool json, std::string& out) {
     out = "vorlen-server: --query wants HOST:PORT, not '" + hostPort + "'\n";
     return 2;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), portText.c_str(), &hints, &found) != 0 || !found) {
+  sockaddr_in server{};
+  if (!ResolveIPv4(host, portText, server)) {
     out = "vorlen-server: cannot resolve '" + host + "'\n";
     return 2;
   }
-  sockaddr_in server = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
-  freeaddrinfo(found);
   char dotted[INET_ADDRSTRLEN] = {};
   inet_ntop(AF_INET, &server.sin_addr, dotted, sizeof dotted);
   std::string address = std::string(dotted) + ":" + std::to_string(port);

@@ -23,6 +23,8 @@
 // Strings are a length byte and the bytes, as everywhere on the game wire.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +72,10 @@ std::string StatusJson(const TStatus& status, const std::string& address);
 // s as a JSON string, quotes included: every byte outside printable ASCII, and < > &, as
 // \u00XX, so that the text is valid JSON whatever the bytes and never reads as markup.
 std::string JsonQuoted(const std::string& s);
+
+// The IPv4 address of host (a name or dotted) and port, as the status query sends to it;
+// false when it cannot be resolved.
+bool ResolveIPv4(const std::string& host, const std::string& port, sockaddr_in& out);
 
 // vorlen-server --query HOST:PORT [--json]: three tries, one second each. Returns the exit
 // status (0 answered, 1 nothing answered, 2 a bad address) with the text to print in out.

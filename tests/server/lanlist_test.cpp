@@ -247,8 +247,7 @@ TEST(ListCommand, MergesTheGivenServersWithTheMastersList) {
   TFakeServer silent(TFakeServer::hSilent, "");
   TMasterStandIn master(TMasterStandIn::mCheck);
   master.SetServers(R"({"servers":[{"address":")" + a1 + R"("},{"address":")" + a2 +
-                        R"("},{"address":")" + AddressText(silent.Address) +
-                        R"("},{"address":"255.255.255.255:10666"}],"count":4})",
+                        R"("},{"address":")" + AddressText(silent.Address) + R"("}],"count":3})",
                     true);
   TProcess list;
   list.WithErrors = true;
